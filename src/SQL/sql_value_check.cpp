@@ -1,0 +1,422 @@
+#include "SQL/sql_value_check.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <cwctype>
+#include <vector>
+
+#include "SQL/sql_util.h"
+#include "TK/tk_utils.h"
+#include "UDB/t_ftd.h"
+#include "platform/win/win_codepage.h"
+
+namespace {
+
+constexpr unsigned int k_cannot_be_null = 1048;
+constexpr unsigned int k_out_of_range = 1264;
+constexpr unsigned int k_truncated = 1265;
+constexpr unsigned int k_incorrect_value = 1366;
+// The bytes of a bad character the server shows in its message, at most.
+constexpr std::size_t k_shown_bytes = 6;
+// TIMESTAMP holds the seconds from 1970-01-01 00:00:01 to 2038-01-19 03:14:07 UTC.
+constexpr long long k_timestamp_last = 2147483647LL;
+
+struct charset_page {
+    const wchar_t* name;
+    unsigned int code_page;
+};
+
+// The byte sets a column may be created in, by the code page that holds the same characters.
+// The Unicode sets hold everything; a set not listed is not checked rather than guessed.
+constexpr charset_page k_charset_pages[] = {
+    {L"latin1", 1252},  {L"latin2", 28592}, {L"latin5", 28599}, {L"greek", 28597},
+    {L"hebrew", 28598}, {L"ascii", 20127},  {L"cp1250", 1250},  {L"cp1251", 1251},
+    {L"cp1256", 1256},  {L"cp1257", 1257},  {L"cp850", 850},    {L"cp852", 852},
+    {L"cp866", 866},    {L"sjis", 932},     {L"cp932", 932},    {L"gbk", 936},
+    {L"gb2312", 936},   {L"big5", 950},     {L"euckr", 949},
+};
+
+unsigned int code_page_of(const std::wstring& charset) {
+    std::wstring lower;
+    for (wchar_t c : charset) lower.push_back(static_cast<wchar_t>(std::towlower(c)));
+    for (const auto& entry : k_charset_pages)
+        if (lower == entry.name) return entry.code_page;
+    return 0;
+}
+
+// The literal's value: `text` decoded, `quoted` for a string or hex literal; false for NULL.
+bool decode(std::string_view literal, std::string& text, bool& quoted) {
+    text.clear();
+    quoted = false;
+    if (literal == "NULL") return false;
+    if (literal.size() >= 2 && literal[0] == '0' && (literal[1] == 'x' || literal[1] == 'X')) {
+        quoted = true;
+        for (std::size_t i = 2; i + 1 < literal.size(); i += 2)
+            text.push_back(static_cast<char>(
+                std::strtoul(std::string(literal.substr(i, 2)).c_str(), nullptr, 16)));
+        return true;
+    }
+    if (literal.size() >= 2 && (literal[0] == '\'' || literal[0] == '"') &&
+        literal.back() == literal[0]) {
+        quoted = true;
+        for (std::size_t i = 1; i + 1 < literal.size(); ++i) {
+            char c = literal[i];
+            if (c == '\\' && i + 2 < literal.size()) {
+                c = literal[++i];
+                switch (c) {
+                    case '0':
+                        c = '\0';
+                        break;
+                    case 'n':
+                        c = '\n';
+                        break;
+                    case 'r':
+                        c = '\r';
+                        break;
+                    case 't':
+                        c = '\t';
+                        break;
+                    case 'b':
+                        c = '\b';
+                        break;
+                    case 'Z':
+                        c = '\x1A';
+                        break;
+                    default:
+                        break;
+                }
+            } else if (c == literal[0] && i + 2 < literal.size() && literal[i + 1] == c) {
+                ++i;
+            }
+            text.push_back(c);
+        }
+        return true;
+    }
+    text.assign(literal);
+    return true;
+}
+
+std::size_t utf8_chars(const std::string& text) {
+    std::size_t count = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80) ++count;
+    return count;
+}
+
+// The first `chars` characters of UTF-8 text.
+std::string utf8_prefix(const std::string& text, std::size_t chars) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && count++ == chars)
+            return text.substr(0, i);
+    }
+    return text;
+}
+
+}  // namespace
+
+sql_value_check::sql_value_check(const std::wstring& table, const t_ftd& column,
+                                 const std::wstring& charset, bool not_null)
+    : m_table(tk_to_utf8(table)),
+      m_column(tk_to_utf8(column.name)),
+      m_not_null(not_null && !column.b_auto_increment),
+      m_code_page(code_page_of(charset)) {
+    std::wstring type =
+        column.native_type.empty() ? get_sql_native_type(column, false) : column.native_type;
+    for (wchar_t& c : type) c = static_cast<wchar_t>(std::towupper(c));
+    m_unsigned = type.find(L"UNSIGNED") != std::wstring::npos;
+    const std::size_t open = type.find(L'(');
+    std::wstring name = type.substr(0, std::min(open, type.find(L' ')));
+    int first = 0, second = 0;
+    if (open != std::wstring::npos) std::swscanf(type.c_str() + open, L"(%d,%d", &first, &second);
+
+    struct integer_range {
+        const wchar_t* name;
+        long double min, max, umax;
+    };
+    static const integer_range integers[] = {
+        {L"TINYINT", -128.0L, 127.0L, 255.0L},
+        {L"SMALLINT", -32768.0L, 32767.0L, 65535.0L},
+        {L"MEDIUMINT", -8388608.0L, 8388607.0L, 16777215.0L},
+        {L"INT", -2147483648.0L, 2147483647.0L, 4294967295.0L},
+        {L"INTEGER", -2147483648.0L, 2147483647.0L, 4294967295.0L},
+        {L"BIGINT", -9223372036854775808.0L, 9223372036854775807.0L, 18446744073709551615.0L},
+    };
+    for (const auto& range : integers) {
+        if (name != range.name) continue;
+        m_kind = kind::integer;
+        m_min = m_unsigned ? 0 : range.min;
+        m_max = m_unsigned ? range.umax : range.max;
+        return;
+    }
+    struct sized {
+        const wchar_t* name;
+        kind k;
+        unsigned long long limit;
+    };
+    static const sized sizes[] = {
+        {L"CHAR", kind::chars, 1},
+        {L"VARCHAR", kind::chars, 0},
+        {L"TINYTEXT", kind::text_bytes, 255},
+        {L"TEXT", kind::text_bytes, 65535},
+        {L"MEDIUMTEXT", kind::text_bytes, 16777215},
+        {L"LONGTEXT", kind::text_bytes, 4294967295ULL},
+        {L"BINARY", kind::binary, 1},
+        {L"VARBINARY", kind::binary, 0},
+        {L"TINYBLOB", kind::binary, 255},
+        {L"BLOB", kind::binary, 65535},
+        {L"MEDIUMBLOB", kind::binary, 16777215},
+        {L"LONGBLOB", kind::binary, 4294967295ULL},
+    };
+    for (const auto& entry : sizes) {
+        if (name != entry.name) continue;
+        m_kind = entry.k;
+        m_limit = open != std::wstring::npos ? static_cast<unsigned long long>(first) : entry.limit;
+        return;
+    }
+    if (name == L"DECIMAL" || name == L"NUMERIC" || name == L"DEC") {
+        m_kind = kind::decimal;
+        m_precision = open != std::wstring::npos ? first : 10;
+        m_scale = open != std::wstring::npos ? second : 0;
+    } else if (name == L"FLOAT") {
+        m_kind = kind::single;
+    } else if (name == L"DOUBLE" || name == L"REAL") {
+        m_kind = kind::real;
+    } else if (name == L"DATE") {
+        m_kind = kind::date;
+    } else if (name == L"DATETIME") {
+        m_kind = kind::datetime;
+    } else if (name == L"TIMESTAMP") {
+        m_kind = kind::timestamp;
+    }
+}
+
+sql_value_check::verdict sql_value_check::truncated() const {
+    return {k_truncated, "Data truncated for column '" + m_column + "'"};
+}
+
+sql_value_check::verdict sql_value_check::out_of_range() const {
+    return {k_out_of_range, "Out of range value for column '" + m_column + "'"};
+}
+
+sql_value_check::verdict sql_value_check::incorrect(const char* what,
+                                                    const std::string& text) const {
+    return {k_incorrect_value, std::string("Incorrect ") + what + " value: '" + text +
+                                   "' for column `" + m_table + "`.`" + m_column + "`"};
+}
+
+sql_value_check::verdict sql_value_check::check(std::string_view literal) const {
+    std::string scratch;
+    return check(literal, scratch);
+}
+
+sql_value_check::verdict sql_value_check::check(std::string_view literal, std::string& text) const {
+    if (m_kind == kind::other && !m_not_null) return {};
+    bool quoted = false;
+    if (!decode(literal, text, quoted))
+        return m_not_null ? verdict{k_cannot_be_null, "Column '" + m_column + "' cannot be null"}
+                          : verdict{};
+    switch (m_kind) {
+        case kind::integer:
+        case kind::decimal:
+        case kind::single:
+        case kind::real:
+            return check_number(text, quoted);
+        case kind::date:
+        case kind::datetime:
+        case kind::timestamp:
+            return check_date(text);
+        case kind::chars:
+        case kind::text_bytes:
+        case kind::binary:
+            return check_text(text);
+        case kind::other:
+            break;
+    }
+    return {};
+}
+
+sql_value_check::verdict sql_value_check::check_number(const std::string& text, bool quoted) const {
+    const char* what = m_kind == kind::integer   ? "integer"
+                       : m_kind == kind::decimal ? "decimal"
+                                                 : "double";
+    const char* start = text.c_str();
+    while (*start == ' ') ++start;
+    char* end = nullptr;
+    const long double value = std::strtold(start, &end);
+    // strtold reads "inf" and "nan", which the server takes for no number at all.
+    const bool letters =
+        *start &&
+        (std::isalpha(static_cast<unsigned char>(*start)) ||
+         ((*start == '-' || *start == '+') && std::isalpha(static_cast<unsigned char>(start[1]))));
+    if (end == start || letters) return incorrect(what, text);
+    if (*end != '\0') return quoted ? truncated() : incorrect(what, text);
+    switch (m_kind) {
+        case kind::integer: {
+            const long double rounded = std::round(value);
+            if (rounded < m_min || rounded > m_max) return out_of_range();
+            return {};
+        }
+        case kind::decimal: {
+            if (text.find_first_of("eE") != std::string::npos) {
+                const long double unit = std::pow(10.0L, static_cast<long double>(m_scale));
+                const long double rounded = std::round(value * unit) / unit;
+                if (std::fabs(rounded) >= std::pow(10.0L, m_precision - m_scale) ||
+                    (m_unsigned && rounded < 0))
+                    return out_of_range();
+                return rounded != value ? truncated() : verdict{};
+            }
+            return check_decimal_digits(start);
+        }
+        case kind::single:
+            if (std::fabs(value) > FLT_MAX) return out_of_range();
+            return {};
+        default:
+            return {};
+    }
+}
+
+sql_value_check::verdict sql_value_check::check_decimal_digits(const char* number) const {
+    // Counted on the digits: a long double cannot tell 20 nines from 10^20.
+    std::string text(number);
+    const bool negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) text.erase(0, 1);
+    const std::size_t point = text.find('.');
+    std::string whole = text.substr(0, point);
+    std::string fraction = point == std::string::npos ? std::string() : text.substr(point + 1);
+    whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
+    const std::size_t scale = static_cast<std::size_t>(m_scale);
+    const bool rounds_up = fraction.size() > scale && fraction[scale] >= '5';
+    const bool cut =
+        fraction.find_first_not_of('0', std::min(scale, fraction.size())) != std::string::npos;
+    fraction.resize(scale, '0');
+    std::string digits = whole + fraction;
+    if (rounds_up) {
+        std::size_t i = digits.size();
+        while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+        if (i == 0)
+            digits.insert(digits.begin(), '1');
+        else
+            ++digits[i - 1];
+    }
+    const std::size_t whole_digits = digits.size() - scale;
+    const bool zero = digits.find_first_not_of('0') == std::string::npos;
+    if (whole_digits > static_cast<std::size_t>(std::max(m_precision - m_scale, 0)) ||
+        (m_unsigned && negative && !zero))
+        return out_of_range();
+    return cut ? truncated() : verdict{};
+}
+
+sql_value_check::verdict sql_value_check::check_date(const std::string& text) const {
+    long long year = 0;
+    unsigned month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    int used = 0;
+    const int parts = std::sscanf(text.c_str(), "%lld-%u-%u%n %u:%u:%u", &year, &month, &day, &used,
+                                  &hour, &minute, &second);
+    const std::size_t year_digits = text.find('-');
+    if (parts < 3 || text[0] == '-' || year_digits > 4 || month > 12 || day > 31)
+        return m_kind == kind::timestamp ? out_of_range() : truncated();
+    if (m_kind == kind::timestamp) {
+        std::tm parts{};
+        parts.tm_year = static_cast<int>(year) - 1900;
+        parts.tm_mon = static_cast<int>(month ? month : 1) - 1;
+        parts.tm_mday = static_cast<int>(day ? day : 1);
+        parts.tm_hour = static_cast<int>(hour);
+        parts.tm_min = static_cast<int>(minute);
+        parts.tm_sec = static_cast<int>(second);
+        const long long seconds = static_cast<long long>(timegm(&parts));
+        if (seconds < 1 || seconds > k_timestamp_last) return out_of_range();
+        return {};
+    }
+    if (m_kind == kind::date && parts > 3 && (hour || minute || second)) return truncated();
+    return {};
+}
+
+sql_value_check::verdict sql_value_check::check_text(const std::string& text) const {
+    std::size_t length = m_kind == kind::chars ? utf8_chars(text) : text.size();
+    if (m_kind != kind::binary && m_code_page != 0) {
+        bool plain = true;
+        for (unsigned char c : text) plain = plain && c < 0x80;
+        if (!plain) {
+            const std::wstring wide = tk_to_unicode(text);
+            std::size_t bad = 0;
+            for (; bad < wide.size(); ++bad) {
+                BOOL lost = FALSE;
+                const int n =
+                    WideCharToMultiByte(m_code_page, 0, &wide[bad], 1, nullptr, 0, nullptr, &lost);
+                if (n == 0) return {};  // the system knows no such set: nothing to tell
+                if (lost) break;
+            }
+            if (bad < wide.size()) {
+                const std::string tail = tk_to_utf8(wide.substr(bad));
+                std::string shown;
+                char hex[8];
+                for (std::size_t i = 0; i < tail.size() && i < k_shown_bytes; ++i) {
+                    std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(tail[i]));
+                    shown += hex;
+                }
+                return incorrect("string", shown);
+            }
+            if (m_kind == kind::text_bytes) {
+                BOOL lost = FALSE;
+                length = static_cast<std::size_t>(WideCharToMultiByte(m_code_page, 0, wide.data(),
+                                                                      static_cast<int>(wide.size()),
+                                                                      nullptr, 0, nullptr, &lost));
+            }
+        }
+    }
+    if (length <= m_limit) return {};
+    // Blanks past a CHAR or VARCHAR length are dropped without a word.
+    if (m_kind == kind::chars &&
+        text.find_first_not_of(' ', utf8_prefix(text, m_limit).size()) == std::string::npos)
+        return {};
+    return truncated();
+}
+
+std::string sql_value_check::stored_form(std::string_view literal) const {
+    std::string text;
+    bool quoted = false;
+    if (!decode(literal, text, quoted)) return std::string();
+    char buffer[64];
+    switch (m_kind) {
+        case kind::integer:
+            std::snprintf(buffer, sizeof buffer, "%.0Lf",
+                          std::round(std::strtold(text.c_str(), nullptr)));
+            return buffer;
+        case kind::decimal: {
+            const long double unit = std::pow(10.0L, static_cast<long double>(m_scale));
+            std::snprintf(buffer, sizeof buffer, "%.*Lf", m_scale,
+                          std::round(std::strtold(text.c_str(), nullptr) * unit) / unit);
+            return buffer;
+        }
+        case kind::single:
+        case kind::real:
+            std::snprintf(buffer, sizeof buffer, "%.17Lg", std::strtold(text.c_str(), nullptr));
+            return buffer;
+        case kind::chars:
+            return "s" + in_charset(utf8_prefix(text, m_limit));
+        case kind::text_bytes:
+            return "s" + in_charset(text);
+        default:
+            return "s" + text;
+    }
+}
+
+std::string sql_value_check::in_charset(const std::string& text) const {
+    if (m_code_page == 0) return text;
+    bool plain = true;
+    for (unsigned char c : text) plain = plain && c < 0x80;
+    if (plain) return text;
+    // Characters the set lacks are stored as '?': two texts that differ only there are equal.
+    const std::wstring wide = tk_to_unicode(text);
+    const int size = WideCharToMultiByte(m_code_page, 0, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    if (size <= 0) return text;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(m_code_page, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(),
+                        size, nullptr, nullptr);
+    return bytes;
+}
