@@ -6,6 +6,7 @@
 #include "ORA/ora_utils.h"
 #include "TK/tk_exception.h"
 #include "TK/tk_logger.h"
+#include "variant/ole_utf8.h"
 
 ora_string::ora_string(OCIParam* param) : ora_type(param) {
     m_data_type = SQLT_STR;
@@ -41,7 +42,13 @@ void ora_string::to_variant(ole_variant& out) {
         // The buffer holds more bytes than the described size in characters may take, so a
         // longer value arrives whole here: it is refused as a value the column cannot carry.
         if (bytes > m_size && ora_utf16_units(utf8, bytes) > m_size) raise_cut_value();
-        if (decode_utf8(utf8, bytes, m_text, out)) return;
+        // Well-formed text, the common case, is kept as the UTF-8 it came in: a dump writes
+        // those bytes as they are, and whatever reads it as wide text decodes it then.
+        if (ole_is_well_formed_utf8(utf8, bytes)) {
+            out.assign_utf8(utf8, bytes);
+            return;
+        }
+        if (ora_from_utf8(utf8, bytes, m_text)) raise_lone_surrogate(m_text);
     }
     const std::wstring& text = m_text;
     tk_wlog(1, L"buf=%s", text.c_str());

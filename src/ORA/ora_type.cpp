@@ -4,6 +4,7 @@
 #include "ORA/ora_utils.h"
 #include "TK/tk_exception.h"
 #include "TK/tk_logger.h"
+#include "variant/ole_utf8.h"
 
 ora_type::ora_type(OCIParam* param) {
     ora_engine& eng = ora_engine::instance();
@@ -98,7 +99,7 @@ void ora_type::raise_value_error(const std::wstring& value, const char* why) con
 bool ora_type::decode_utf8(const char* bytes, std::size_t count, std::wstring& text,
                            ole_variant& out) const {
     // Well-formed text, the common case, is decoded straight into the value.
-    if (ora_decode_utf8(bytes, count, out)) return true;
+    if (ole_decode_utf8(bytes, count, out)) return true;
     if (ora_from_utf8(bytes, count, text)) raise_lone_surrogate(text);
     return false;
 }

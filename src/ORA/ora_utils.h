@@ -73,6 +73,3 @@ std::wstring ora_from_utf8(const char* bytes, std::size_t count);
 // a character of its own become the one character they form; true when the text held a
 // surrogate without its other half (put in as U+FFFD).
 bool ora_from_utf8(const char* bytes, std::size_t count, std::wstring& out);
-// Well-formed UTF-8 bytes as the VT_BSTR of `value` (written in place, without a trace line);
-// false, with `value` to be assigned anew, when a sequence is malformed.
-bool ora_decode_utf8(const char* bytes, std::size_t count, ole_variant& value);

@@ -21,13 +21,20 @@ constexpr std::size_t k_batch_room = k_batch_bytes + 64 * 1024;
 constexpr std::size_t k_value_bytes = 8 * 1024;
 
 // How a value is written: its type, then for a text its length in characters and the
-// characters, for a byte string its length and the bytes, for anything else its VARIANT and,
-// for a date, its broken-down time.
+// characters, for a text still held as UTF-8 or a byte string its length and the bytes, for
+// anything else its VARIANT and, for a date, its broken-down time.
 using tag_t = VARTYPE;
 using length_t = std::uint32_t;
+// The tag of a text that travels as the UTF-8 its value holds: no value has that type.
+constexpr tag_t k_utf8_text = VT_BSTR | 0x8000;
 
 // The bytes a value takes in a batch, or 0 when it does not travel.
 std::size_t written_size(const ole_variant& value) {
+    // Asked before variant(), which would widen the text.
+    if (const std::string* utf8 = value.held_utf8()) {
+        const std::size_t n = utf8->size();
+        return n > k_value_bytes ? 0 : sizeof(tag_t) + sizeof(length_t) + n;
+    }
     const VARIANT& v = value.variant();
     if (v.vt == VT_BSTR) {
         if (v.bstrVal == nullptr) return 0;
@@ -107,6 +114,13 @@ bool dmp_row_queue::push(const udb_field* const* fields, int number) {
     char* w = b.bytes.get() + b.used;
     put(w, number);
     for (std::size_t i = 0; i < m_columns; ++i) {
+        if (const std::string* utf8 = fields[i]->held_utf8()) {
+            put(w, k_utf8_text);
+            put(w, static_cast<length_t>(utf8->size()));
+            if (!utf8->empty()) std::memcpy(w, utf8->data(), utf8->size());
+            w += utf8->size();
+            continue;
+        }
         const VARIANT& v = fields[i]->variant();
         put(w, static_cast<tag_t>(v.vt));
         if (v.vt == VT_BSTR || v.vt == VT_BYTE_ARRAY) {
@@ -224,7 +238,11 @@ void dmp_row_queue::render_batch(const batch& b) {
         const int number = take<int>(p);
         for (ole_variant& value : m_values) {
             const auto vt = take<tag_t>(p);
-            if (vt == VT_BSTR) {
+            if (vt == k_utf8_text) {
+                const std::size_t n = take<length_t>(p);
+                value.assign_utf8(p, n);
+                p += n;
+            } else if (vt == VT_BSTR) {
                 const std::size_t n = take<length_t>(p);
                 wchar_t* text = value.text_buffer(n);
                 if (n > 0) std::memcpy(text, p, n * sizeof(OLECHAR));

@@ -518,6 +518,108 @@ bool append_plain_quoted(std::string& out, std::wstring_view text, sql_literal_f
     return true;
 }
 
+// The sixteen bytes of UTF-8 at `in` copied to `out`; gives how many of them, from the first,
+// stand in a quoted text as they are (all but the escaped ASCII and the leads of characters
+// beyond the Basic Multilingual Plane) and adds the continuation bytes among those to
+// `continuations`.
+std::size_t copy_plain_utf8_run(const unsigned char* in, char* out, std::size_t& continuations) {
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    __m128i stops = _mm_cmpeq_epi8(bytes, _mm_setzero_si128());
+    for (const char c : {'\\', '\'', '\r', '\n', '\x1a'})
+        stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)));
+    // As signed bytes, the leads 0xF0 and above are -16 to -1 and the continuation bytes are
+    // those below -64.
+    stops = _mm_or_si128(stops, _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-17)),
+                                              _mm_cmplt_epi8(bytes, _mm_setzero_si128())));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+    const auto stop = static_cast<unsigned>(_mm_movemask_epi8(stops));
+    const std::size_t plain = stop == 0 ? 16 : static_cast<std::size_t>(__builtin_ctz(stop));
+    const auto follow =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-64))));
+    continuations += static_cast<std::size_t>(
+        __builtin_popcount(plain == 16 ? follow : follow & ((1u << plain) - 1)));
+    return plain;
+#else
+    std::size_t k = 0;
+    for (; k < 16; ++k) {
+        const unsigned char c = in[k];
+        if (c >= 0xF0 || (c < 0x80 && k_ascii_escapes.letter[c] != 0)) break;
+        continuations += (c & 0xC0) == 0x80;
+        out[k] = static_cast<char>(c);
+    }
+    return k;
+#endif
+}
+
+// The same literal append_quoted_text writes for the text that well-formed UTF-8 holds, made
+// from the bytes themselves: they are already the literal's, but for the escapes.
+bool append_quoted_text(std::string& out, std::string_view text, sql_literal_facts& facts) {
+    const std::size_t start = out.size();
+    // The most one byte takes: two, as an escape.
+    out.resize(start + 2 + 2 * text.size());
+    char* p = out.data() + start;
+    *p++ = '\'';
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    std::size_t escapes = 0;
+    std::size_t continuations = 0;
+    while (i < n) {
+        if (n - i >= 16) {
+            const std::size_t plain = copy_plain_utf8_run(s + i, p, continuations);
+            p += plain;
+            i += plain;
+            if (plain == 16) continue;
+        }
+        const unsigned char c = s[i++];
+        if (c >= 0x80) {
+            if (c >= 0xF0) {
+                out.resize(start);
+                return false;
+            }
+            continuations += (c & 0xC0) == 0x80;
+            *p++ = static_cast<char>(c);
+            continue;
+        }
+        const char escape = k_ascii_escapes.letter[c];
+        if (escape) {
+            *p++ = '\\';
+            *p++ = escape;
+            ++escapes;
+        } else {
+            *p++ = static_cast<char>(c);
+        }
+    }
+    *p++ = '\'';
+    const auto written = static_cast<std::size_t>(p - out.data());
+    facts.what = sql_literal_facts::form::text;
+    facts.chars = n - continuations;
+    facts.bytes = written - start - 2 - escapes;
+    out.resize(written);
+    return true;
+}
+
+// append_plain_quoted of the text that well-formed UTF-8 holds: only ASCII passes, whose bytes
+// are its characters.
+bool append_plain_quoted(std::string& out, std::string_view text, sql_literal_facts& facts) {
+    if (text.empty()) return false;
+    for (const char b : text) {
+        const auto c = static_cast<unsigned char>(b);
+        if (c - 0x20u >= 0x5Fu || c == '\'' || c == '\\') return false;
+    }
+    const std::size_t start = out.size();
+    out.resize(start + 2 + text.size());
+    char* p = out.data() + start;
+    *p++ = '\'';
+    std::memcpy(p, text.data(), text.size());
+    p[text.size()] = '\'';
+    facts.what = sql_literal_facts::form::text;
+    facts.chars = text.size();
+    facts.bytes = text.size();
+    return true;
+}
+
 template <class T>
 void append_number(std::string& out, T value, sql_literal_facts& facts) {
     char buffer[24];
@@ -641,20 +743,25 @@ bool append_direct(std::string& out, const ole_variant& value, const t_ftd& colu
             facts.what = sql_literal_facts::form::null;
             return true;
         case VT_BSTR: {
-            const std::wstring_view text = value.whole_text();
+            // A text still held as UTF-8 is written from its bytes, never widened.
+            const std::string* utf8 = value.held_utf8();
+            const std::wstring_view text = utf8 ? std::wstring_view() : value.whole_text();
             // A TIMESTAMP with fractions arrives as its text: into a date column it goes quoted
             // as it is.  Texts that need an escape or an encoding, and the empty one, whose
             // column's NULL and default rules apply, are left to the general way.
-            if (column_vt == VT_DATE) return append_plain_quoted(out, text, facts);
+            if (column_vt == VT_DATE)
+                return utf8 ? append_plain_quoted(out, *utf8, facts)
+                            : append_plain_quoted(out, text, facts);
             if (column_vt != VT_BSTR) return false;
-            if (text.empty()) {
+            if (utf8 ? utf8->empty() : text.empty()) {
                 out += "\"\"";
                 facts.what = sql_literal_facts::form::text;
                 facts.chars = 0;
                 facts.bytes = 0;
                 return true;
             }
-            return append_quoted_text(out, text, facts);
+            return utf8 ? append_quoted_text(out, *utf8, facts)
+                        : append_quoted_text(out, text, facts);
         }
         case VT_I1:
         case VT_I2:

@@ -10,6 +10,7 @@
 #include "TK/tk_logger.h"
 #include "variant/ole_codepage.h"
 #include "variant/ole_date.h"
+#include "variant/ole_utf8.h"
 
 namespace {
 
@@ -246,6 +247,11 @@ ole_variant::ole_variant(std::size_t count, const std::uint8_t* bytes) {
 ole_variant::ole_variant(const ole_variant& other) {
     tk_log(1, "ole_variant::copy ctor");
     initialize();
+    if (other.m_utf8_held) {
+        // The copy holds the same UTF-8: widened, if ever, where it is read.
+        assign_utf8(other.m_utf8->data(), other.m_utf8->size());
+        return;
+    }
     if (FAILED(VariantCopy(&m_var, &other.m_var))) throw std::bad_alloc();
     if (other.m_var.vt == VT_DATE) {
         tk_log(1, "Special processing for VT_DATE");
@@ -258,8 +264,13 @@ ole_variant::ole_variant(const ole_variant& other) {
     }
 }
 
-ole_variant::ole_variant(ole_variant&& other) noexcept : m_time(other.m_time), m_var(other.m_var) {
+ole_variant::ole_variant(ole_variant&& other) noexcept
+    : m_time(other.m_time),
+      m_var(other.m_var),
+      m_utf8(std::move(other.m_utf8)),
+      m_utf8_held(other.m_utf8_held) {
     VariantInit(&other.m_var);
+    other.m_utf8_held = false;
 }
 
 ole_variant::~ole_variant() {
@@ -279,6 +290,7 @@ void ole_variant::clear() {
         m_var.vt = VT_EMPTY;
     }
     m_time = SYSTEMTIME{};
+    m_utf8_held = false;
 }
 
 void ole_variant::clear_whole() {
@@ -300,12 +312,19 @@ ole_variant& ole_variant::operator=(ole_variant&& other) noexcept {
         m_time = other.m_time;
         m_var = other.m_var;
         VariantInit(&other.m_var);
+        m_utf8.swap(other.m_utf8);
+        m_utf8_held = other.m_utf8_held;
+        other.m_utf8_held = false;
     }
     return *this;
 }
 
 void ole_variant::assign(const ole_variant& other) {
     if (this == &other) return;
+    if (other.m_utf8_held) {
+        assign_utf8(other.m_utf8->data(), other.m_utf8->size());
+        return;
+    }
     if (m_var.vt == VT_BSTR && m_var.bstrVal && other.m_var.vt == VT_BSTR && other.m_var.bstrVal) {
         // A text replacing a text keeps its storage: a mapped column is copied into the same
         // output field row after row.
@@ -320,6 +339,7 @@ void ole_variant::assign(const ole_variant& other) {
         m_var = other.m_var;
         m_var.bstrVal = text;
         m_time = SYSTEMTIME{};
+        m_utf8_held = false;
         return;
     }
     clear();
@@ -392,6 +412,7 @@ void ole_variant::attach_wstring(const std::wstring& text) {
         if (!SysReAllocStringLen(&m_var.bstrVal, text.data(), static_cast<UINT>(text.size())))
             throw tk_mail_assertion("ole_var", 1037);
         m_time = SYSTEMTIME{};
+        m_utf8_held = false;
         return;
     }
     clear();
@@ -415,6 +436,7 @@ wchar_t* ole_variant::text_buffer(std::size_t length) {
             !SysReAllocStringLen(&m_var.bstrVal, nullptr, count))
             throw tk_mail_assertion("ole_var", 1037);
         m_time = SYSTEMTIME{};
+        m_utf8_held = false;
         return m_var.bstrVal;
     }
     clear();
@@ -423,6 +445,30 @@ wchar_t* ole_variant::text_buffer(std::size_t length) {
     m_var.bstrVal = text;
     m_var.vt = VT_BSTR;
     return text;
+}
+
+void ole_variant::assign_utf8(const char* bytes, std::size_t count) {
+    if (count && !bytes) throw tk_mail_assertion("ole_var", 1095);
+    // A text before keeps its BSTR, for the widening to write into.
+    if (m_var.vt != VT_BSTR) {
+        clear();
+        m_var.vt = VT_BSTR;
+        m_var.bstrVal = nullptr;
+    }
+    m_time = SYSTEMTIME{};
+    if (!m_utf8) m_utf8 = std::make_unique<std::string>();
+    m_utf8->assign(bytes, count);
+    m_utf8_held = true;
+}
+
+void ole_variant::widen_held_utf8() const {
+    // Reading a value does not change what it is, only the form it keeps the text in.
+    auto& self = const_cast<ole_variant&>(*this);
+    self.m_utf8_held = false;
+    if (!ole_decode_utf8(m_utf8->data(), m_utf8->size(), self)) {
+        self.clear();
+        throw tk_mail_assertion("ole_var", 1095);
+    }
 }
 
 void ole_variant::assign_integer(VARTYPE vt, long long value) {
@@ -699,6 +745,7 @@ bool ole_variant::to_bool() const {
 // ---- text forms ----
 
 std::string ole_variant::to_string() const {
+    widen_if_held();
     tk_log(1, "ole_variant::to_string (vt=%08X)", m_var.vt);
     switch (m_var.vt) {
         case VT_CY: {
@@ -781,12 +828,14 @@ std::string ole_variant::to_string() const {
     }
 }
 
-std::wstring_view ole_variant::whole_text() const noexcept {
+std::wstring_view ole_variant::whole_text() const {
+    widen_if_held();
     if (m_var.vt != VT_BSTR || !m_var.bstrVal) return std::wstring_view();
     return std::wstring_view(m_var.bstrVal, SysStringLen(m_var.bstrVal));
 }
 
 std::wstring ole_variant::to_wstring() const {
+    widen_if_held();
     tk_log(1, "ole_variant::to_wstring (vt=%08X)", m_var.vt);
     if (m_var.vt == VT_BSTR) {
         tk_log(1, "Processing VT_BSTR");

@@ -4,7 +4,9 @@
 // It wraps a VARIANT and keeps three kinds of value beside it: signed and unsigned 64-bit
 // integers (VT_I8, VT_UI8 live only in the side values) and the broken-down date-time of a
 // VT_DATE (every date operation reads the SYSTEMTIME; the VARIANT's DATE is set too when the
-// platform accepts the date).  The value owns its BSTR or byte array and copies are deep.
+// platform accepts the date).  The value owns its BSTR or byte array and copies are deep.  A text
+// may be held as its UTF-8 bytes instead (assign_utf8) until it is first read as wide text: one
+// that goes on as UTF-8, as into a dump, is never widened.
 // Binary values are one-dimensional byte arrays from 0 (type VT_ARRAY | VT_UI1).
 //
 // Failure: calls the held type does not allow and failed allocations raise tk_mail_assertion
@@ -17,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,6 +98,14 @@ public:
     // and returns them for the caller to write: a reader decodes a cell straight into its field.
     // The characters are unspecified until written.  Failed allocation: tk_mail_assertion 1037.
     wchar_t* text_buffer(std::size_t length);
+    // Makes the value a VT_BSTR whose characters are the UTF-8 `bytes`, kept as they are: every
+    // reading of the value as wide text (whole_text, to_wstring, variant(), a copy that is read,
+    // change_type ...) decodes them first.  The bytes must be well formed
+    // (ole_is_well_formed_utf8); others raise tk_mail_assertion("ole_var", 1095) when decoded.
+    void assign_utf8(const char* bytes, std::size_t count);
+    // The UTF-8 bytes of a text assign_utf8 gave and nothing has read as wide text yet; null
+    // otherwise.  Valid until the value changes or is read as wide text.
+    const std::string* held_utf8() const noexcept { return m_utf8_held ? m_utf8.get() : nullptr; }
 
     // The value `*this = ole_variant(value)` gives, made in place and traced with the
     // constructor's line: a reader refills one field per column row after row.  vt is VT_I1, VT_I2,
@@ -141,7 +152,7 @@ public:
     virtual std::wstring to_wstring() const;
     // A BSTR's whole stored text, zero characters included (empty for any other type); valid
     // until the value changes.
-    std::wstring_view whole_text() const noexcept;
+    std::wstring_view whole_text() const;
 
     // Parses text into a value of the type vt; raises ole_type_exception when the generic
     // conversion refuses the text.  Unparseable numbers give 0 or VT_EMPTY instead.  Binary
@@ -182,7 +193,10 @@ public:
     bool is_empty() const noexcept { return m_var.vt == VT_EMPTY; }
     bool is_null() const noexcept { return m_var.vt == VT_NULL || m_var.vt == VT_EMPTY; }
     // The VARIANT; a 64-bit integer is held in its llVal / ullVal and nowhere else.
-    const VARIANT& variant() const noexcept { return m_var; }
+    const VARIANT& variant() const {
+        if (m_utf8_held) widen_held_utf8();
+        return m_var;
+    }
     // The number while the type is VT_I8 / VT_UI8, else 0.
     std::int64_t i8() const noexcept { return m_var.vt == VT_I8 ? m_var.llVal : 0; }
     std::uint64_t ui8() const noexcept { return m_var.vt == VT_UI8 ? m_var.ullVal : 0; }
@@ -199,7 +213,19 @@ protected:
     void clear_whole();
     // VariantInit; logs "ole_variant::initialize".
     void initialize();
+    // Decodes the text assign_utf8 left as UTF-8 into the BSTR, which every other reading sees.
+    // A value read as wide text is changed by the reading only in how it holds the same text.
+    void widen_held_utf8() const;
+    void widen_if_held() const {
+        if (m_utf8_held) widen_held_utf8();
+    }
 
     SYSTEMTIME m_time{};
     VARIANT m_var{};
+    // While m_utf8_held, the value is the text of *m_utf8 and m_var a VT_BSTR whose characters
+    // are stale.  Made by the first assign_utf8 and kept, storage and all, for the next text:
+    // the values that never hold UTF-8, numbers made and moved for every cell, carry only a
+    // null pointer.
+    std::unique_ptr<std::string> m_utf8;
+    bool m_utf8_held = false;
 };

@@ -710,6 +710,7 @@ void ole_variant::conversions::generic(ole_variant& v, VARTYPE vt) {
 }
 
 void ole_variant::change_type(VARTYPE vt) {
+    widen_if_held();
     const VARTYPE src = m_var.vt;
     tk_log(1, "ole_variant::change_type(old=%d,new=%d)", src, vt);
     if (vt == src || src == VT_NULL || src == VT_EMPTY ||

@@ -5,6 +5,7 @@
 #include "ORA/ora_engine.h"
 #include "ORA/ora_table.h"
 #include "ORA/ora_utils.h"
+#include "variant/ole_utf8.h"
 #include "variant/ole_variant.h"
 
 namespace {
@@ -179,6 +180,7 @@ TEST(OraDefaults, ValuesFromDictionaryText) {
 // A fetched text is decoded straight into its value, its ASCII bytes sixteen at a time: a
 // character of several bytes must come out whole wherever it falls among those runs, and a
 // malformed sequence anywhere must be told, for the reader to decode the text the slow way.
+// The check a reader makes before keeping a text as its UTF-8 accepts exactly the same texts.
 TEST(OraText, Utf8DecodesIntoTheValueWhereverItsCharactersFall) {
     const std::string several[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
     const std::string malformed[] = {"\x80",         "\xC3",         "\xE2\x82", "\xC0\xAF",
@@ -190,7 +192,8 @@ TEST(OraText, Utf8DecodesIntoTheValueWhereverItsCharactersFall) {
                 text.replace(at, 1, character);
                 text += character + "tail of ascii";
                 ole_variant value;
-                ASSERT_TRUE(ora_decode_utf8(text.data(), text.size(), value)) << text;
+                ASSERT_TRUE(ole_decode_utf8(text.data(), text.size(), value)) << text;
+                EXPECT_TRUE(ole_is_well_formed_utf8(text.data(), text.size())) << text;
                 EXPECT_EQ(std::wstring(value.whole_text()), ora_from_utf8(text.data(), text.size()))
                     << text;
             }
@@ -198,13 +201,14 @@ TEST(OraText, Utf8DecodesIntoTheValueWhereverItsCharactersFall) {
                 std::string text(length, 'a');
                 text.replace(at, 1, bad);
                 ole_variant value;
-                EXPECT_FALSE(ora_decode_utf8(text.data(), text.size(), value)) << text;
+                EXPECT_FALSE(ole_decode_utf8(text.data(), text.size(), value)) << text;
+                EXPECT_FALSE(ole_is_well_formed_utf8(text.data(), text.size())) << text;
             }
         }
     }
     ole_variant ascii;
     const std::string plain(50, 'x');
-    ASSERT_TRUE(ora_decode_utf8(plain.data(), plain.size(), ascii));
+    ASSERT_TRUE(ole_decode_utf8(plain.data(), plain.size(), ascii));
     EXPECT_EQ(std::wstring(ascii.whole_text()), std::wstring(50, L'x'));
 }
 

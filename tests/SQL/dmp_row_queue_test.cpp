@@ -56,6 +56,14 @@ std::vector<udb_field> plain_values() {
     add(ole_variant(std::wstring(L"a\0b", 3)));
     add(ole_variant(std::wstring(L"Gr\u00FC\u00DFe \u65E5\u672C \U0001F600 'q' \\")));
     add(ole_variant(std::wstring(2048, L'x')));  // the longest text that travels
+    // Texts as a reader keeps them, in the UTF-8 they were fetched in.
+    for (const std::string& bytes :
+         {std::string(), std::string("a\0b", 3),
+          std::string("Gr\xC3\xBC\xC3\x9F \xF0\x9F\x98\x80 'q' \\"), std::string(8192, 'u')}) {
+        ole_variant held;
+        held.assign_utf8(bytes.data(), bytes.size());
+        add(std::move(held));
+    }
     add(ole_variant(std::vector<std::uint8_t>{}));
     add(ole_variant(std::vector<std::uint8_t>{0, 1, 0xFF}));
     add(ole_variant(std::vector<std::uint8_t>(8192, 0xA5)));
@@ -64,6 +72,13 @@ std::vector<udb_field> plain_values() {
 
 void expect_same(const ole_variant& got, const ole_variant& want, const std::string& where) {
     ASSERT_EQ(got.vt(), want.vt()) << where;
+    // Still as UTF-8, not widened on the way: the renderer writes those bytes.
+    if (const std::string* utf8 = want.held_utf8()) {
+        ASSERT_NE(got.held_utf8(), nullptr) << where;
+        EXPECT_EQ(*got.held_utf8(), *utf8) << where;
+        return;
+    }
+    ASSERT_EQ(got.held_utf8(), nullptr) << where;
     if (want.vt() == VT_BSTR) {
         EXPECT_EQ(got.whole_text(), want.whole_text()) << where;
     } else if (want.vt() == VT_BYTE_ARRAY) {
@@ -146,6 +161,14 @@ TEST(dmp_row_queue, long_values_stay_with_the_caller) {
     EXPECT_FALSE(queue.push(row, 1));
     row[0] = &bytes;
     EXPECT_FALSE(queue.push(row, 2));
+    ole_variant long_utf8;
+    const std::string long_bytes(8193, 'u');
+    long_utf8.assign_utf8(long_bytes.data(), long_bytes.size());
+    const udb_field held(L"C", 0, std::move(long_utf8));
+    row[0] = &held;
+    EXPECT_FALSE(queue.push(row, 3));
+    // Left for the caller to render from its bytes, not widened by the asking.
+    EXPECT_NE(held.held_utf8(), nullptr);
     queue.drain();
     EXPECT_EQ(rendered, 0);
 }

@@ -18,6 +18,7 @@
 #include "TK/tk_exception.h"
 #include "TK/tk_logger.h"
 #include "TK/tk_utils.h"
+#include "variant/ole_utf8.h"
 #include "variant/ole_variant.h"
 
 namespace {
@@ -33,8 +34,42 @@ protected:
         sql_engine_test::TearDown();
     }
 
-    // The literal, or the error's text prefixed with "error: ".
+    // The literal, or the error's text prefixed with "error: ".  A text is rendered from its
+    // UTF-8 too, as a reader keeps a fetched text, and must come out the same, facts and all.
     static std::string render(const ole_variant& value, const t_ftd& column) {
+        const std::string literal = render_once(value, column);
+        if (value.vt() != VT_BSTR) return literal;
+        std::string utf8;
+        try {
+            utf8 = tk_to_utf8(std::wstring(value.whole_text()));
+        } catch (const tk_exception&) {
+            return literal;  // no UTF-8 holds it: a reader never keeps such a text as UTF-8
+        }
+        ole_variant decoded;
+        if (!ole_decode_utf8(utf8.data(), utf8.size(), decoded) ||
+            decoded.whole_text() != value.whole_text())
+            return literal;
+        const auto held = [&utf8] {
+            ole_variant v;
+            v.assign_utf8(utf8.data(), utf8.size());
+            return v;
+        };
+        EXPECT_EQ(render_once(held(), column), literal);
+        sql_literal_facts want, got;
+        std::string ignored;
+        const ole_variant fresh = held();
+        try {
+            append_fld_str(ignored, &value, &column, want);
+            append_fld_str(ignored, &fresh, &column, got);
+        } catch (const tk_exception&) {
+            return literal;
+        }
+        EXPECT_EQ(got.what, want.what) << literal;
+        EXPECT_EQ(got.chars, want.chars) << literal;
+        EXPECT_EQ(got.bytes, want.bytes) << literal;
+        return literal;
+    }
+    static std::string render_once(const ole_variant& value, const t_ftd& column) {
         try {
             std::string out = "prefix ";
             append_fld_str(out, &value, &column);

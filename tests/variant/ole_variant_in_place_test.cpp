@@ -2,12 +2,15 @@
 // value an ordinary assignment of a new value gives, whatever the field held before.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "TK/tk_exception.h"
 #include "variant/ole_variant.h"
 #include "ole_variant_test_helpers.h"
 
@@ -120,4 +123,88 @@ TEST(OleVariantInPlace, TextBuffersOfAnyLength) {
             EXPECT_EQ(field.variant().bstrVal[text.size()], L'\0');
         }
     }
+}
+
+// A reader keeps a fetched text as its UTF-8 until something reads it as wide text; every way
+// of reading it must see the text the bytes hold, and every way of changing it must leave no
+// trace of the bytes.
+TEST(OleVariantInPlace, TextsHeldAsUtf8ReadAsTheTextTheyHold) {
+    const std::pair<std::string, std::wstring> texts[] = {
+        {"", L""},
+        {"x", L"x"},
+        {std::string("a\0b", 3), std::wstring(L"a\0b", 3)},
+        {"caf\xC3\xA9 \xE2\x82\xAC 123", L"caf\u00e9 \u20ac 123"},
+        {"\xF0\x9F\x98\x80 four-byte", L"\U0001F600 four-byte"},
+        {std::string(40, 'y') + "\xC3\xBC", std::wstring(40, L'y') + L"\u00fc"}};
+    const auto held = [](const std::string& bytes) {
+        ole_variant v;
+        v.assign_utf8(bytes.data(), bytes.size());
+        return v;
+    };
+    for (const auto& [bytes, wide] : texts) {
+        SCOPED_TRACE(bytes);
+        const ole_variant want(wide);
+        expect_like_assignment([&](ole_variant& v) { v.assign_utf8(bytes.data(), bytes.size()); },
+                               want);
+        // Over a text held as UTF-8 before, longer or shorter.
+        for (const auto& [before, unused] : texts) {
+            ole_variant v = held(before);
+            v.assign_utf8(bytes.data(), bytes.size());
+            EXPECT_EQ(v.whole_text(), wide);
+        }
+        ole_variant v = held(bytes);
+        ASSERT_NE(v.held_utf8(), nullptr);
+        EXPECT_EQ(*v.held_utf8(), bytes);
+        EXPECT_EQ(v.vt(), VT_BSTR);
+        EXPECT_FALSE(v.is_null());
+        EXPECT_EQ(held(bytes).to_wstring(), want.to_wstring());
+        EXPECT_EQ(held(bytes).to_string(), want.to_string());
+        ole_variant read = held(bytes);
+        ASSERT_EQ(read.variant().vt, VT_BSTR);
+        EXPECT_EQ(std::wstring(read.variant().bstrVal, SysStringLen(read.variant().bstrVal)), wide);
+        EXPECT_EQ(read.variant().bstrVal[wide.size()], L'\0');
+        EXPECT_EQ(read.held_utf8(), nullptr);
+        // Copies hold the same text, and reading one leaves the other as it was.
+        const ole_variant copy(v);
+        ole_variant assigned(std::wstring(L"an older text"));
+        assigned = v;
+        ASSERT_NE(v.held_utf8(), nullptr);
+        EXPECT_EQ(copy.whole_text(), wide);
+        EXPECT_EQ(assigned.whole_text(), wide);
+        ole_variant moved(std::move(v));
+        EXPECT_EQ(moved.whole_text(), wide);
+        ole_variant moved_onto(3);
+        moved_onto = held(bytes);
+        EXPECT_EQ(moved_onto.whole_text(), wide);
+        // Anything assigned over it is the value, the bytes forgotten.
+        ole_variant over = held(bytes);
+        over.assign_integer(VT_I4, 5);
+        EXPECT_EQ(over.held_utf8(), nullptr);
+        expect_same_state(over, ole_variant(5));
+        over = held(bytes);
+        std::copy(wide.begin(), wide.end(), over.text_buffer(wide.size()));
+        EXPECT_EQ(over.held_utf8(), nullptr);
+        over = held(bytes);
+        over.attach_wstring(L"z");
+        EXPECT_EQ(over.whole_text(), L"z");
+    }
+    for (const VARTYPE vt : {VT_I4, VT_I8, VT_R8, VT_DATE}) {
+        ole_variant changed = held("123");
+        ole_variant want(std::wstring(L"123"));
+        bool refused = false;
+        try {
+            want.change_type(vt);
+        } catch (const std::exception&) {
+            refused = true;
+        }
+        if (refused) {
+            EXPECT_ANY_THROW(changed.change_type(vt)) << vt;
+            continue;
+        }
+        changed.change_type(vt);
+        expect_same_state(changed, want);
+    }
+    // Bytes that are not well-formed UTF-8 are the caller's fault, told when they are read.
+    ole_variant bad = held("\xC3(");
+    EXPECT_THROW(bad.whole_text(), tk_mail_assertion);
 }
