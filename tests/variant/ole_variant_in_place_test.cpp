@@ -141,7 +141,10 @@ TEST(OleVariantInPlace, TextsHeldAsUtf8ReadAsTheTextTheyHold) {
         v.assign_utf8(bytes.data(), bytes.size());
         return v;
     };
-    for (const auto& [bytes, wide] : texts) {
+    for (const auto& text : texts) {
+        // Named apart from the pair: clang++ 14 cannot capture a structured binding in a lambda.
+        const std::string& bytes = text.first;
+        const std::wstring& wide = text.second;
         SCOPED_TRACE(bytes);
         const ole_variant want(wide);
         expect_like_assignment([&](ole_variant& v) { v.assign_utf8(bytes.data(), bytes.size()); },
