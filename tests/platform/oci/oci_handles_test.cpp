@@ -1,7 +1,11 @@
 // Handle life cycle, error records and misuse: nothing may crash, wrong handles are refused.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <vector>
+
+#include "client/oci_handles.h"
 
 #include "client/oci_lite.h"
 #include "platform/oci/oci.h"
@@ -203,6 +207,40 @@ TEST(OciHandles, FunctionTableIsComplete) {
     for (size_t i = 0; i < sizeof(*t) / sizeof(void*); ++i) EXPECT_NE(slots[i], nullptr) << i;
     EXPECT_EQ(t->StmtFetch, &lite_OCIStmtFetch);
     EXPECT_EQ(t->BindDynamic, &lite_OCIBindDynamic);
+}
+
+// A row's calls check the same few handles again and again, and each thread remembers them in
+// two slots a handle.  Two handles checked by turns must both stay remembered wherever their
+// slots meet those of each other or of handles checked before, or every check of either goes to
+// the locked registry: among 300 descriptors some share the first one's slots.
+TEST(OciHandles, HandlesCheckedTogetherAreRememberedWhereverTheirSlotsMeet) {
+    OCIEnv* env = new_env();
+    std::vector<void*> descriptors(300);
+    for (void*& d : descriptors)
+        ASSERT_EQ(lite_OCIDescriptorAlloc(env, &d, OCI_DTYPE_TIMESTAMP, 0, nullptr), OCI_SUCCESS);
+    void* const first = descriptors[0];
+    for (std::size_t i = 1; i < descriptors.size(); ++i) {
+        void* const other = descriptors[i];
+        for (int warm = 0; warm < 2; ++warm) {
+            oci_registry::kind_of(first);
+            oci_registry::kind_of(other);
+        }
+        const std::uint64_t before = oci_registry::lookups_on_this_thread();
+        for (int round = 0; round < 10; ++round) {
+            ASSERT_EQ(oci_registry::kind_of(first), OCI_DTYPE_TIMESTAMP);
+            ASSERT_EQ(oci_registry::kind_of(other), OCI_DTYPE_TIMESTAMP);
+        }
+        EXPECT_EQ(oci_registry::lookups_on_this_thread(), before) << "descriptor " << i;
+    }
+    // Every one is still told apart from what was freed.
+    for (std::size_t i = 0; i < descriptors.size(); i += 2)
+        ASSERT_EQ(lite_OCIDescriptorFree(descriptors[i], OCI_DTYPE_TIMESTAMP), OCI_SUCCESS);
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = 0; i < descriptors.size(); ++i)
+            EXPECT_EQ(oci_registry::kind_of(descriptors[i]), i % 2 ? OCI_DTYPE_TIMESTAMP : 0u)
+                << "descriptor " << i;
+    }
+    lite_OCIHandleFree(env, OCI_HTYPE_ENV);
 }
 
 }  // namespace

@@ -21,20 +21,38 @@ registry_state& state() {
 
 }  // namespace
 
-constinit thread_local oci_registry::remembered oci_registry::t_remembered[k_remembered];
+constinit thread_local oci_registry::memory oci_registry::t_memory;
 
-ub4 oci_registry::looked_up_kind(const void* p, std::uint64_t removals) {
+ub4 oci_registry::looked_up_kind(const void* p) {
+    ++t_memory.lookups;
     auto& s = state();
     std::lock_guard<std::mutex> guard(s.lock);
     auto it = s.live.find(p);
     if (it == s.live.end()) return 0;
-    const std::uint64_t h = hash(p);
-    remembered& first = t_remembered[h >> 58];
-    remembered& second = t_remembered[(h >> 52) & (k_remembered - 1)];
-    // The newest handle takes the first slot; the one it displaces keeps a second chance.
-    if (first.removals == removals && &first != &second) second = first;
-    first = remembered{p, it->second, s_removals.load(std::memory_order_relaxed)};
+    remember(remembered{p, it->second, s_removals.load(std::memory_order_relaxed)});
     return it->second;
+}
+
+void oci_registry::remember(const remembered& found) {
+    const std::uint64_t h = hash(found.handle);
+    memory& m = t_memory;
+    remembered& first = m.slots[first_slot(h)];
+    remembered& second = m.slots[second_slot(h)];
+    // A slot holding nothing, a handle from before the last removal or this one is free; when
+    // neither is, the handle remembered longer ago makes room.  A handle in use that it displaces
+    // comes back at its next check and displaces an older one in turn, so the handles in use
+    // settle in slots of their own.  Handles are never moved between slots: one moved out of the
+    // way could land on another in use, and two handles checked on every row took each other's
+    // slot on every call.
+    const auto is_free = [&found](const remembered& r) {
+        return r.handle == nullptr || r.removals != found.removals || r.handle == found.handle;
+    };
+    remembered& slot = is_free(first)                ? first
+                       : is_free(second)             ? second
+                       : first.since <= second.since ? first
+                                                     : second;
+    slot = found;
+    slot.since = m.lookups;
 }
 
 void oci_registry::add(const oci_handle* h) {

@@ -54,12 +54,15 @@ public:
         if (p == nullptr) return 0;
         const std::uint64_t removals = s_removals.load(std::memory_order_acquire);
         const std::uint64_t h = hash(p);
-        const remembered& first = t_remembered[h >> 58];
+        memory& m = t_memory;
+        remembered& first = m.slots[first_slot(h)];
         if (first.handle == p && first.removals == removals) return first.kind;
-        const remembered& second = t_remembered[(h >> 52) & (k_remembered - 1)];
+        remembered& second = m.slots[second_slot(h)];
         if (second.handle == p && second.removals == removals) return second.kind;
-        return looked_up_kind(p, removals);
+        return looked_up_kind(p);
     }
+    // How often this thread has asked the registry itself, past what it remembers.
+    static std::uint64_t lookups_on_this_thread() noexcept { return t_memory.lookups; }
 
 private:
     // Every call checks its handles, several per fetched row: each thread remembers the handles
@@ -70,6 +73,7 @@ private:
         const void* handle = nullptr;
         ub4 kind = 0;
         std::uint64_t removals = 0;
+        std::uint64_t since = 0;  // the thread's count of look-ups when it was remembered
     };
     static constexpr std::size_t k_remembered = 64;
 
@@ -80,11 +84,23 @@ private:
     static std::uint64_t hash(const void* p) {
         return (reinterpret_cast<std::uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull;
     }
+    // A handle's two slots, never the same one.
+    static std::size_t first_slot(std::uint64_t h) { return h >> 58; }
+    static std::size_t second_slot(std::uint64_t h) {
+        return first_slot(h) ^ (((h >> 52) & (k_remembered - 1)) | 1);
+    }
     // The registry's answer for a handle not remembered yet; it is remembered when live.
-    static ub4 looked_up_kind(const void* p, std::uint64_t removals);
+    static ub4 looked_up_kind(const void* p);
+    // Puts a live handle in one of its two slots.
+    static void remember(const remembered& found);
 
     static inline std::atomic<std::uint64_t> s_removals{0};
-    static constinit thread_local remembered t_remembered[k_remembered];
+    // One thread-local object: each costs the check a look-up of its address.
+    struct memory {
+        remembered slots[k_remembered];
+        std::uint64_t lookups = 0;
+    };
+    static constinit thread_local memory t_memory;
 };
 
 template <class T>
