@@ -76,11 +76,11 @@ bool gregorian_time(long long y, unsigned m, unsigned d, unsigned hour, unsigned
 
 // The two digits of each number below 100.
 struct digit_pairs {
-    wchar_t digits[100][2];
+    char digits[100][2];
     constexpr digit_pairs() : digits() {
         for (int v = 0; v < 100; ++v) {
-            digits[v][0] = static_cast<wchar_t>(L'0' + v / 10);
-            digits[v][1] = static_cast<wchar_t>(L'0' + v % 10);
+            digits[v][0] = static_cast<char>('0' + v / 10);
+            digits[v][1] = static_cast<char>('0' + v % 10);
         }
     }
 };
@@ -88,20 +88,20 @@ constexpr digit_pairs k_digit_pairs;
 
 // `value` as "%0*d" (or "%0*u") writes it: at least `width` characters, the sign among them,
 // zeros after the sign.
-wchar_t* put_padded(wchar_t* p, long long value, int width) {
+char* put_padded(char* p, long long value, int width) {
     const auto bits = static_cast<unsigned long long>(value);
     unsigned long long magnitude = value < 0 ? 0ULL - bits : bits;
     if (value < 0) {
-        *p++ = L'-';
+        *p++ = '-';
         --width;
     }
-    wchar_t digits[20];
+    char digits[20];
     int n = 0;
     do {
-        digits[n++] = static_cast<wchar_t>(L'0' + magnitude % 10);
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude != 0);
-    for (; width > n; --width) *p++ = L'0';
+    for (; width > n; --width) *p++ = '0';
     while (n > 0) *p++ = digits[--n];
     return p;
 }
@@ -126,6 +126,7 @@ ora_date::ora_date(OCIParam* param) : ora_type(param) {
             eng.oci().AttrGet(param, OCI_DTYPE_PARAM, &scale, nullptr, OCI_ATTR_SCALE, eng.err()));
         m_scale = scale < 0 ? 0 : scale;
         m_digits = m_scale > k_max_digits ? k_max_digits : m_scale;
+        for (int i = 0; i < m_digits; ++i) m_unit /= 10;
     }
 }
 
@@ -175,8 +176,7 @@ void ora_date::to_variant(ole_variant& out) {
         // A TIMESTAMP(n) holds n digits, as a store rounds them; a reader handing more gets
         // the value the column holds.  Digits beyond the sixth no DATETIME holds: the value is
         // rounded to microseconds, and counted, so that the user hears of it once.
-        unsigned unit = k_nanoseconds;
-        for (int i = 0; i < m_digits; ++i) unit /= 10;
+        const unsigned unit = m_unit;
         const bool rounded = m_scale > k_max_digits && fraction % unit != 0;
         const unsigned fetched_fraction = fraction;
         fraction = (fraction + unit / 2) / unit * unit;
@@ -216,8 +216,10 @@ void ora_date::to_variant(ole_variant& out) {
         minute = static_cast<ub1>(seconds / 60 % 60);
         second = static_cast<ub1>(seconds % 60);
         if (m_digits > 0) {
+            // ASCII, held as the UTF-8 it is: a dump or a statement writes these bytes as they
+            // are, and only a reader of wide text widens them.
             format_text(year, month, day, hour, minute, second, fraction, m_digits);
-            std::copy_n(m_text, m_text_size, out.text_buffer(m_text_size));
+            out.assign_utf8(m_text, m_text_size);
             return;
         }
     }
@@ -251,7 +253,7 @@ void ora_date::format_text(int year, int month, int day, int hour, int minute, i
     // print was most of the value's cost.  The fields are laid out as
     // "%04d-%02d-%02d %02d:%02d:%02d.%09u" lays them out, so that a field past its width (a
     // value the zone or the rounding refused) reads as it always did.
-    wchar_t* p = m_text;
+    char* p = m_text;
     if (year >= 0 && year <= 9999 && month >= 0 && month < 100 && day >= 0 && day < 100 &&
         hour >= 0 && hour < 100 && minute >= 0 && minute < 100 && second >= 0 && second < 100 &&
         fraction < 1000000000u) {
@@ -264,18 +266,18 @@ void ora_date::format_text(int year, int month, int day, int hour, int minute, i
         };
         put(static_cast<unsigned>(year) / 100);
         put(static_cast<unsigned>(year) % 100);
-        *p++ = L'-';
+        *p++ = '-';
         put(static_cast<unsigned>(month));
-        *p++ = L'-';
+        *p++ = '-';
         put(static_cast<unsigned>(day));
-        *p++ = L' ';
+        *p++ = ' ';
         put(static_cast<unsigned>(hour));
-        *p++ = L':';
+        *p++ = ':';
         put(static_cast<unsigned>(minute));
-        *p++ = L':';
+        *p++ = ':';
         put(static_cast<unsigned>(second));
-        *p++ = L'.';
-        *p++ = static_cast<wchar_t>(L'0' + fraction / 100000000);
+        *p++ = '.';
+        *p++ = static_cast<char>('0' + fraction / 100000000);
         const unsigned rest = fraction % 100000000;
         put(rest / 1000000);
         put(rest / 10000 % 100);
@@ -286,17 +288,17 @@ void ora_date::format_text(int year, int month, int day, int hour, int minute, i
     }
     // A year BC keeps its four digits after the sign, as Oracle's SYYYY shows it.
     p = put_padded(p, year, year < 0 ? 5 : 4);
-    *p++ = L'-';
+    *p++ = '-';
     p = put_padded(p, month, 2);
-    *p++ = L'-';
+    *p++ = '-';
     p = put_padded(p, day, 2);
-    *p++ = L' ';
+    *p++ = ' ';
     p = put_padded(p, hour, 2);
-    *p++ = L':';
+    *p++ = ':';
     p = put_padded(p, minute, 2);
-    *p++ = L':';
+    *p++ = ':';
     p = put_padded(p, second, 2);
-    *p++ = L'.';
+    *p++ = '.';
     p = put_padded(p, fraction, 9);
     const auto n = static_cast<int>(p - m_text);
     // The point goes with the fraction: none for whole seconds.
@@ -311,5 +313,5 @@ std::wstring ora_date::value_notice() const {
 }
 
 std::wstring ora_date::fetched_text() const {
-    return std::wstring(m_text, m_text_size);
+    return std::wstring(m_text, m_text + m_text_size);
 }

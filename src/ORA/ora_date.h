@@ -43,7 +43,9 @@ private:
     int m_digits = 0;
     // Values read so far whose digits beyond the sixth were rounded away.
     unsigned m_rounded = 0;
-    // The last value as text, kept to spare an allocation per cell.
-    wchar_t m_text[48] = {};
+    // The rounding unit of a fetched fraction, in nanoseconds: 10^(9 - m_digits).
+    unsigned m_unit = 1000000000;
+    // The last value as ASCII text, kept to spare an allocation per cell.
+    char m_text[48] = {};
     std::size_t m_text_size = 0;
 };

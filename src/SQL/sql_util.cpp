@@ -485,6 +485,19 @@ unsigned narrow_printable(const wchar_t* in, char* out) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(quoting, plain))) ^ 0xFFFFu;
 }
+
+// narrow_printable of sixteen bytes: copies them to `out`, non-zero when one of them is not
+// printable ASCII, or is a quote or a backslash.
+unsigned copy_printable(const char* in, char* out) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    // From a blank to a tilde; as signed bytes, those past ASCII are below both.
+    const __m128i plain = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x1F)),
+                                        _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x7F)));
+    const __m128i quoting = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\'')),
+                                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(quoting, plain))) ^ 0xFFFFu;
+}
 #endif
 
 // A non-empty text of printable ASCII, neither quote nor backslash among it, between quotes.
@@ -604,16 +617,27 @@ bool append_quoted_text(std::string& out, std::string_view text, sql_literal_fac
 // are its characters.
 bool append_plain_quoted(std::string& out, std::string_view text, sql_literal_facts& facts) {
     if (text.empty()) return false;
-    for (const char b : text) {
-        const auto c = static_cast<unsigned char>(b);
-        if (c - 0x20u >= 0x5Fu || c == '\'' || c == '\\') return false;
-    }
     const std::size_t start = out.size();
     out.resize(start + 2 + text.size());
     char* p = out.data() + start;
     *p++ = '\'';
-    std::memcpy(p, text.data(), text.size());
-    p[text.size()] = '\'';
+    // Copied and checked in one pass, as the wide text is; taken back when it fails.
+    unsigned others = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; text.size() - i >= 16 && others == 0; i += 16, p += 16)
+        others = copy_printable(text.data() + i, p);
+#endif
+    for (const char b : text.substr(i)) {
+        const auto c = static_cast<unsigned char>(b);
+        others += static_cast<unsigned>(c - 0x20u >= 0x5Fu) + (c == '\'') + (c == '\\');
+        *p++ = b;
+    }
+    if (others != 0) {
+        out.resize(start);
+        return false;
+    }
+    *p = '\'';
     facts.what = sql_literal_facts::form::text;
     facts.chars = text.size();
     facts.bytes = text.size();
