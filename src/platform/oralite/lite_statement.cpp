@@ -437,10 +437,15 @@ void lite_statement::start_read_ahead() {
     // cells.
     std::vector<lite_read_ahead::prepared> prepare(render_.size(), lite_read_ahead::stored_only);
     for (size_t i = 0; i < render_.size(); ++i) {
+        const lite_column& c = columns_[i];
+        if (c.type_code == LITE_BINARY_DOUBLE) {
+            // Fetched as the double it holds, whose shortest digits cost more than the rest of
+            // the row: a fetch as text renders them itself.
+            continue;
+        }
         if (render_[i] == r_number || render_[i] == r_rowid) {
             // A NUMBER of negative scale rounds its integers; every other integer shows its
             // digits as they are.
-            const lite_column& c = columns_[i];
             const bool rounds = c.type_code == LITE_NUMBER && c.precision > 0 && c.scale < 0;
             prepare[i] = rounds ? lite_read_ahead::shown_text : lite_read_ahead::shown_number;
         } else if (render_[i] == r_date || render_[i] == r_timestamp) {

@@ -1,8 +1,13 @@
 // Statements: lazy compile, execute modes, defines, truncation, binds and RETURNING ROWID.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 #include <utility>
+#include <vector>
 
 #include "client/oci_lite.h"
 #include "platform/oci/oci.h"
@@ -167,24 +172,58 @@ TEST_F(OciStmt, ExactNumbersReachEveryDefineType) {
     EXPECT_EQ(real, 1.0 / 3);
 }
 
+// A double define takes the double a BINARY_DOUBLE holds, its bits as they are, whether the
+// rows are read ahead or one by one; a text define beside it still shows the value's digits.
 TEST_F(OciStmt, BinaryDoublesReachADoubleDefineAsTheyAreHeld) {
-    conn_.must_run(
-        {"CREATE TABLE R (ID NUMBER(2), D BINARY_DOUBLE)",
-         "INSERT INTO R VALUES (1, 0.30000000000000004)", "INSERT INTO R VALUES (2, -2.5E-100)",
-         "INSERT INTO R VALUES (3, 1.2345678901234567E125)", "INSERT INTO R VALUES (4, -0.5)",
-         "INSERT INTO R VALUES (5, 355095.640625)", "INSERT INTO R VALUES (6, 3)"});
-    const double held[] = {0.1 + 0.2, -2.5e-100, 1.2345678901234567e125, -0.5, 355095.640625, 3};
-    OCIStmt* st = conn_.new_stmt("SELECT D FROM R ORDER BY ID");
-    double real = 0;
-    OCIDefine* def = nullptr;
-    ASSERT_EQ(lite_OCIDefineByPos(st, &def, conn_.err, 1, &real, 8, SQLT_BDOUBLE, nullptr, nullptr,
-                                  nullptr, OCI_DEFAULT),
-              OCI_SUCCESS);
-    ASSERT_EQ(exec(st, 0), OCI_SUCCESS) << conn_.error_text();
-    for (const double value : held) {
-        ASSERT_EQ(lite_OCIStmtFetch(st, conn_.err, 1, OCI_FETCH_NEXT, OCI_DEFAULT), OCI_SUCCESS)
-            << conn_.error_text();
-        EXPECT_EQ(real, value);
+    conn_.must_run({"CREATE TABLE R (ID NUMBER(4), D BINARY_DOUBLE)"});
+    std::vector<double> held = {0.1 + 0.2, -2.5e-100, 1.2345678901234567e125, -0.5, 355095.640625,
+                                3,         5e-324,    1.7976931348623157e308};
+    std::mt19937_64 random(20261212);
+    while (held.size() < 300) {
+        const std::uint64_t bits = random();
+        double v = 0;
+        std::memcpy(&v, &bits, sizeof v);
+        if (std::isfinite(v)) held.push_back(v);
+    }
+    OCIStmt* insert = conn_.new_stmt("INSERT INTO R VALUES (:1, :2)");
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        int id = static_cast<int>(i);
+        double value = held[i];
+        OCIBind* b = nullptr;
+        ASSERT_EQ(lite_OCIBindByPos(insert, &b, conn_.err, 1, &id, 4, SQLT_INT, nullptr, nullptr,
+                                    nullptr, 0, nullptr, OCI_DEFAULT),
+                  OCI_SUCCESS);
+        ASSERT_EQ(lite_OCIBindByPos(insert, &b, conn_.err, 2, &value, 8, SQLT_BDOUBLE, nullptr,
+                                    nullptr, nullptr, 0, nullptr, OCI_DEFAULT),
+                  OCI_SUCCESS);
+        ASSERT_EQ(exec(insert, 1), OCI_SUCCESS) << conn_.error_text();
+    }
+    for (ub4 prefetch : {0u, 64u}) {
+        SCOPED_TRACE(prefetch);
+        OCIStmt* st = conn_.new_stmt("SELECT D, D FROM R ORDER BY ID");
+        ASSERT_EQ(
+            lite_OCIAttrSet(st, OCI_HTYPE_STMT, &prefetch, 0, OCI_ATTR_PREFETCH_ROWS, conn_.err),
+            OCI_SUCCESS);
+        double real = 0;
+        char text[400];  // the text of a tiny BINARY_DOUBLE writes out its zeros
+        OCIDefine* def = nullptr;
+        ASSERT_EQ(lite_OCIDefineByPos(st, &def, conn_.err, 1, &real, 8, SQLT_BDOUBLE, nullptr,
+                                      nullptr, nullptr, OCI_DEFAULT),
+                  OCI_SUCCESS);
+        ASSERT_EQ(lite_OCIDefineByPos(st, &def, conn_.err, 2, text, sizeof text, SQLT_STR, nullptr,
+                                      nullptr, nullptr, OCI_DEFAULT),
+                  OCI_SUCCESS);
+        ub2 utf8 = 871;
+        ASSERT_EQ(lite_OCIAttrSet(def, OCI_HTYPE_DEFINE, &utf8, 0, OCI_ATTR_CHARSET_ID, conn_.err),
+                  OCI_SUCCESS);
+        ASSERT_EQ(exec(st, 0), OCI_SUCCESS) << conn_.error_text();
+        for (const double value : held) {
+            ASSERT_EQ(lite_OCIStmtFetch(st, conn_.err, 1, OCI_FETCH_NEXT, OCI_DEFAULT), OCI_SUCCESS)
+                << conn_.error_text();
+            EXPECT_EQ(std::memcmp(&real, &value, sizeof value), 0) << real << " for " << value;
+            EXPECT_EQ(std::strtod(text, nullptr), value) << text;
+        }
+        EXPECT_EQ(lite_OCIStmtFetch(st, conn_.err, 1, OCI_FETCH_NEXT, OCI_DEFAULT), OCI_NO_DATA);
     }
 }
 

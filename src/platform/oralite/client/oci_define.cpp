@@ -17,6 +17,8 @@ namespace {
 
 // The most select-list items a statement can have.
 constexpr ub4 kMaxSelectList = 4096;
+// lite_statement::storage_class of a cell stored as a floating-point number.
+constexpr int k_stored_real = 2;
 
 // Per-cell destinations inside the caller's arrays.
 struct cell_out {
@@ -195,6 +197,13 @@ int put_integer(const cell_out& o, std::string_view text, bool is_unsigned) {
     return 0;
 }
 
+int put_double(const cell_out& o, double v) {
+    if (o.size < 8) return ora_err::unsupported_datatype;
+    std::memcpy(o.value, &v, 8);
+    set_meta(o, 0, 8, 0);
+    return 0;
+}
+
 int put_real(const cell_out& o, std::string_view text, ub2 dty) {
     double d = 0;
     if (!parse_double(c_text(text), d)) return ora_err::invalid_number;
@@ -204,12 +213,9 @@ int put_real(const cell_out& o, std::string_view text, ub2 dty) {
         const auto f = static_cast<float>(d);
         std::memcpy(o.value, &f, 4);
         set_meta(o, 0, 4, 0);
-    } else {
-        if (o.size < 8) return ora_err::unsupported_datatype;
-        std::memcpy(o.value, &d, 8);
-        set_meta(o, 0, 8, 0);
+        return 0;
     }
-    return 0;
+    return put_double(o, d);
 }
 
 int put_date7(const cell_out& o, const lite_datetime& v, ub2 dty) {
@@ -418,6 +424,14 @@ int fill_cell(OCIStmt* st, const OCIDefine& d, ub4 row) {
         case SQLT_FLT:
         case SQLT_BFLOAT:
         case SQLT_BDOUBLE:
+            // A BINARY_DOUBLE holds the double itself: its text, the fewest digits that read back
+            // as the same value, would only be read back.  What is no finite number goes the
+            // text's way, as it always did.
+            if (d.dty == SQLT_BDOUBLE && meta.type_code == LITE_BINARY_DOUBLE &&
+                ls.storage_class(col) == k_stored_real) {
+                const double v = ls.as_double(col);
+                if (std::isfinite(v)) return put_double(o, v);
+            }
             return put_real(o, ls.text(col), d.dty);
         case SQLT_BIN:
         case SQLT_LBI:
