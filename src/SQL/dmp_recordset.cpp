@@ -180,6 +180,46 @@ void dmp_recordset::check_row(int number) {
     }
 }
 
+bool dmp_recordset::same_fields(const udb_record& record) const {
+    if (&record != m_caller.record || record.size() != m_caller.record_fields.size() ||
+        udb_field::names_changed() != m_caller.names_changed)
+        return false;
+    for (std::size_t i = 0; i < record.size(); ++i)
+        if (&record[i] != m_caller.record_fields[i]) return false;
+    return true;
+}
+
+void dmp_recordset::find_fields(udb_record& record) {
+    m_caller.record = nullptr;
+    const std::size_t columns = m_schema.size();
+    m_caller.fields.resize(columns);
+    for (std::size_t i = 0; i < columns; ++i) {
+        const std::wstring& original = m_originals[i];
+        tk_wlog(1, L"Name=%s, original name=%s", m_schema[i].name.c_str(), original.c_str());
+        // The field at the column's position when it carries the name, else found by name,
+        // so a record in another column order still puts each value under its own column.
+        const udb_field* field = nullptr;
+        if (i < record.size() && same_field_name(record[i].get_name(), original)) {
+            field = &record[i];
+        } else if (record.find_field(original)) {
+            field = &record.get_field(original);
+        } else {
+            tk_wlog(3, L"Field %s not found", original.c_str());
+            throw tk_exception(
+                "Generic error occurred while migrating the data.\r\n"
+                "Please send the trace log to the product's support contact.",
+                0);
+        }
+        // Stored only when it changed: a source's record keeps its fields row after row, and
+        // a line written for every row is taken from the queue's core each time.
+        if (m_caller.fields[i] != field) m_caller.fields[i] = field;
+    }
+    m_caller.record = &record;
+    m_caller.record_fields.resize(record.size());
+    for (std::size_t i = 0; i < record.size(); ++i) m_caller.record_fields[i] = &record[i];
+    m_caller.names_changed = udb_field::names_changed();
+}
+
 void dmp_recordset::append_record(udb_record& record) {
     append_record(record, m_caller.last_number + 1);
 }
@@ -205,28 +245,7 @@ void dmp_recordset::append_record(udb_record& record, int number) {
     if (m_originals.size() != m_schema.size()) prepare_names();
 
     const std::size_t columns = m_schema.size();
-    m_caller.fields.resize(columns);
-    for (std::size_t i = 0; i < columns; ++i) {
-        const std::wstring& original = m_originals[i];
-        tk_wlog(1, L"Name=%s, original name=%s", m_schema[i].name.c_str(), original.c_str());
-        // The field at the column's position when it carries the name, else found by name,
-        // so a record in another column order still puts each value under its own column.
-        const udb_field* field = nullptr;
-        if (i < record.size() && same_field_name(record[i].get_name(), original)) {
-            field = &record[i];
-        } else if (record.find_field(original)) {
-            field = &record.get_field(original);
-        } else {
-            tk_wlog(3, L"Field %s not found", original.c_str());
-            throw tk_exception(
-                "Generic error occurred while migrating the data.\r\n"
-                "Please send the trace log to the product's support contact.",
-                0);
-        }
-        // Stored only when it changed: a source's record keeps its fields row after row, and
-        // a line written for every row is taken from the queue's core each time.
-        if (m_caller.fields[i] != field) m_caller.fields[i] = field;
-    }
+    if (!same_fields(record)) find_fields(record);
 
     // A record whose every value stands on its own is rendered on the queue's thread while the
     // next is read; one holding a long value is rendered here, after those queued before it, so

@@ -77,6 +77,11 @@ private:
 
     // The source names of the columns, looked up on the first row, when they are known.
     void prepare_names();
+    // True while `record` is the record the columns' fields were last found in, holding the
+    // same fields under the same names.
+    bool same_fields(const udb_record& record) const;
+    // Finds each column's field in `record` by its source name; raises when one is missing.
+    void find_fields(udb_record& record);
     // The columns' checks and the keys, made for the first row rendered.
     void prepare_checks();
     // The errors of the row just added, whose literals are at m_literals.
@@ -132,6 +137,11 @@ private:
     // column order (also as values) and its number.
     struct alignas(64) caller_side {
         std::vector<const udb_field*> fields;
+        // The record the fields were found in, the fields it held then, and
+        // udb_field::names_changed() then: while all three stand, so do the fields found.
+        const udb_record* record = nullptr;
+        std::vector<const udb_field*> record_fields;
+        std::uint64_t names_changed = 0;
         std::vector<const ole_variant*> values;
         int last_number = 0;
     } m_caller;

@@ -4,6 +4,8 @@
 // Thread-safety: none; a field is used by one thread at a time.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "variant/ole_variant.h"
@@ -29,13 +31,22 @@ public:
     virtual VARTYPE get_type() const;
 
     const std::wstring& get_name() const noexcept { return m_name; }
-    void set_name(const std::wstring& name) { m_name = name; }
+    void set_name(const std::wstring& name);
+    // Counts the fields made and the names changed, of any field: while it stands still, a field
+    // that was found by its name still has that name.  A writer checks its record's names for
+    // every row, and asks this instead while the record holds the fields it held.
+    static std::uint64_t names_changed() noexcept {
+        return s_names_changed.load(std::memory_order_relaxed);
+    }
     int get_size() const noexcept { return m_size; }
     void set_size(int size) noexcept { m_size = size; }
     bool get_flag1() const noexcept { return m_flag1; }
     bool get_flag2() const noexcept { return m_flag2; }
 
 private:
+    static void name_changed() noexcept { s_names_changed.fetch_add(1, std::memory_order_relaxed); }
+
+    static inline std::atomic<std::uint64_t> s_names_changed{0};
     int m_size = 0;
     std::wstring m_name;
     bool m_flag1 = false;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <utility>
 
 #include "SQL/dmp_database.h"
 #include "SQL/dmp_recordset.h"
@@ -259,6 +260,51 @@ TEST_F(dmp_database_test, ARefusedRecordLeavesTheStatementWhole) {
     }
     EXPECT_NE(read_file(path).find("VALUES(1, 'Smith'), (3, 'Ann');\r\nUNLOCK TABLES;\r\n"),
               std::string::npos);
+}
+
+// A source fills one record row after row, and the writer finds each column's field once: the
+// same record must still put every value under its own column when its fields change names,
+// change places or go missing between rows.
+TEST_F(dmp_database_test, ARecordReusedRowAfterRowIsReadByItsNamesEachTime) {
+    options.comments = false;
+    path = test_file_path("reused.sql");
+    {
+        auto db = engine->create_dump(std::wstring(path.begin(), path.end()), options);
+        auto table = db->create_table(L"EMP", emp, emp_keys);
+        udb_record row;
+        row.add_field(udb_field(L"ID", 4, ole_variant(1)));
+        row.add_field(udb_field(L"NAME", 20, ole_variant(std::wstring(L"One"))));
+        table->append_record(row);
+        static_cast<ole_variant&>(row[0]) = ole_variant(2);
+        static_cast<ole_variant&>(row[1]) = ole_variant(std::wstring(L"Two"));
+        table->append_record(row);
+        // The same fields under each other's names.
+        row[0].set_name(L"NAME");
+        static_cast<ole_variant&>(row[0]) = ole_variant(std::wstring(L"Three"));
+        row[1].set_name(L"ID");
+        static_cast<ole_variant&>(row[1]) = ole_variant(3);
+        table->append_record(row);
+        // The same fields in each other's places, under their first names again.
+        row[0].set_name(L"ID");
+        row[1].set_name(L"NAME");
+        std::swap(row.fields()[0], row.fields()[1]);
+        static_cast<ole_variant&>(row[1]) = ole_variant(4);
+        static_cast<ole_variant&>(row[0]) = ole_variant(std::wstring(L"Four"));
+        table->append_record(row);
+        // A field gone: the record is refused, and so is the next until it comes back.
+        auto kept = std::move(row.fields()[0]);
+        row.fields().erase(row.fields().begin());
+        EXPECT_THROW(table->append_record(row), tk_exception);
+        EXPECT_THROW(table->append_record(row), tk_exception);
+        row.fields().insert(row.fields().begin(), std::move(kept));
+        static_cast<ole_variant&>(row[1]) = ole_variant(5);
+        static_cast<ole_variant&>(row[0]) = ole_variant(std::wstring(L"Five"));
+        table->append_record(row);
+    }
+    EXPECT_NE(read_file(path).find("VALUES(1, 'One'), (2, 'Two'), (3, 'Three'), (4, 'Four'), "
+                                   "(5, 'Five');\r\nUNLOCK TABLES;\r\n"),
+              std::string::npos)
+        << read_file(path);
 }
 
 TEST_F(dmp_database_test, HostileNamesStayInsideTheirQuotes) {
