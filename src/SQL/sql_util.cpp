@@ -9,6 +9,7 @@
 #include <cmath>
 #include <map>
 #include <string_view>
+#include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -467,7 +468,7 @@ bool append_quoted_text(std::string& out, std::wstring_view text, sql_literal_fa
 #if defined(__SSE2__)
 // Narrows the sixteen characters at `in` to `out`; non-zero when one of them is not printable
 // ASCII, or is a quote or a backslash.
-unsigned narrow_printable(const wchar_t* in, char* out) {
+unsigned copy_printable(const wchar_t* in, char* out) {
     __m128i lane[4];
     __m128i printable[4];
     for (std::size_t k = 0; k < 4; ++k) {
@@ -486,8 +487,7 @@ unsigned narrow_printable(const wchar_t* in, char* out) {
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(quoting, plain))) ^ 0xFFFFu;
 }
 
-// narrow_printable of sixteen bytes: copies them to `out`, non-zero when one of them is not
-// printable ASCII, or is a quote or a backslash.
+// The same of sixteen bytes, copied as they are.
 unsigned copy_printable(const char* in, char* out) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
     // From a blank to a tilde; as signed bytes, those past ASCII are below both.
@@ -500,8 +500,11 @@ unsigned copy_printable(const char* in, char* out) {
 }
 #endif
 
-// A non-empty text of printable ASCII, neither quote nor backslash among it, between quotes.
-bool append_plain_quoted(std::string& out, std::wstring_view text, sql_literal_facts& facts) {
+// A non-empty text of printable ASCII, neither quote nor backslash among it, between quotes:
+// from wide text, or from the UTF-8 a value holds, whose only such texts are ASCII too.
+template <class Char>
+bool append_plain_quoted(std::string& out, std::basic_string_view<Char> text,
+                         sql_literal_facts& facts) {
     if (text.empty()) return false;
     const std::size_t start = out.size();
     out.resize(start + 2 + text.size());
@@ -513,10 +516,10 @@ bool append_plain_quoted(std::string& out, std::wstring_view text, sql_literal_f
     std::size_t i = 0;
 #if defined(__SSE2__)
     for (; text.size() - i >= 16 && others == 0; i += 16, p += 16)
-        others = narrow_printable(text.data() + i, p);
+        others = copy_printable(text.data() + i, p);
 #endif
-    for (wchar_t wc : text.substr(i)) {
-        const auto c = static_cast<std::uint32_t>(wc);
+    for (const Char ch : text.substr(i)) {
+        const auto c = static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<Char>>(ch));
         others += static_cast<unsigned>(c - 0x20 >= 0x5F) + (c == '\'') + (c == '\\');
         *p++ = static_cast<char>(c);
     }
@@ -610,37 +613,6 @@ bool append_quoted_text(std::string& out, std::string_view text, sql_literal_fac
     facts.chars = n - continuations;
     facts.bytes = written - start - 2 - escapes;
     out.resize(written);
-    return true;
-}
-
-// append_plain_quoted of the text that well-formed UTF-8 holds: only ASCII passes, whose bytes
-// are its characters.
-bool append_plain_quoted(std::string& out, std::string_view text, sql_literal_facts& facts) {
-    if (text.empty()) return false;
-    const std::size_t start = out.size();
-    out.resize(start + 2 + text.size());
-    char* p = out.data() + start;
-    *p++ = '\'';
-    // Copied and checked in one pass, as the wide text is; taken back when it fails.
-    unsigned others = 0;
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    for (; text.size() - i >= 16 && others == 0; i += 16, p += 16)
-        others = copy_printable(text.data() + i, p);
-#endif
-    for (const char b : text.substr(i)) {
-        const auto c = static_cast<unsigned char>(b);
-        others += static_cast<unsigned>(c - 0x20u >= 0x5Fu) + (c == '\'') + (c == '\\');
-        *p++ = b;
-    }
-    if (others != 0) {
-        out.resize(start);
-        return false;
-    }
-    *p = '\'';
-    facts.what = sql_literal_facts::form::text;
-    facts.chars = text.size();
-    facts.bytes = text.size();
     return true;
 }
 
@@ -774,7 +746,7 @@ bool append_direct(std::string& out, const ole_variant& value, const t_ftd& colu
             // as it is.  Texts that need an escape or an encoding, and the empty one, whose
             // column's NULL and default rules apply, are left to the general way.
             if (column_vt == VT_DATE)
-                return utf8 ? append_plain_quoted(out, *utf8, facts)
+                return utf8 ? append_plain_quoted(out, std::string_view(*utf8), facts)
                             : append_plain_quoted(out, text, facts);
             if (column_vt != VT_BSTR) return false;
             if (utf8 ? utf8->empty() : text.empty()) {
