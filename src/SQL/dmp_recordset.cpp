@@ -128,7 +128,7 @@ void dmp_recordset::prepare_checks() {
     // A key compares its columns' stored forms, made from their text.
     m_hex_by_length.assign(m_schema.size(), 0);
     for (std::size_t i = 0; i < m_schema.size(); ++i)
-        m_hex_by_length[i] = m_checks[i].checks_hex_by_length();
+        m_hex_by_length[i] = m_checks[i].checks_hex_by_length() ? 1 : 0;
     for (const unique_key& key : m_keys)
         for (std::size_t column : key.columns) m_hex_by_length[column] = 0;
 }

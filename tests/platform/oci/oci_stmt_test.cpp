@@ -1,6 +1,7 @@
 // Statements: lazy compile, execute modes, defines, truncation, binds and RETURNING ROWID.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -220,7 +221,8 @@ TEST_F(OciStmt, BinaryDoublesReachADoubleDefineAsTheyAreHeld) {
         for (const double value : held) {
             ASSERT_EQ(lite_OCIStmtFetch(st, conn_.err, 1, OCI_FETCH_NEXT, OCI_DEFAULT), OCI_SUCCESS)
                 << conn_.error_text();
-            EXPECT_EQ(std::memcmp(&real, &value, sizeof value), 0) << real << " for " << value;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(real), std::bit_cast<std::uint64_t>(value))
+                << real << " for " << value;
             EXPECT_EQ(std::strtod(text, nullptr), value) << text;
         }
         EXPECT_EQ(lite_OCIStmtFetch(st, conn_.err, 1, OCI_FETCH_NEXT, OCI_DEFAULT), OCI_NO_DATA);
