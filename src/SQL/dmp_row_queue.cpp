@@ -117,6 +117,8 @@ bool dmp_row_queue::push(const udb_field* const* fields, int number) {
         if (const std::string* utf8 = fields[i]->held_utf8()) {
             put(w, k_utf8_text);
             put(w, static_cast<length_t>(utf8->size()));
+            // Counted bytes in a stream of values, not a C string: no terminator follows.
+            // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
             if (!utf8->empty()) std::memcpy(w, utf8->data(), utf8->size());
             w += utf8->size();
             continue;

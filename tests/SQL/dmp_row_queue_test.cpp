@@ -88,6 +88,8 @@ void expect_same(const ole_variant& got, const ole_variant& want, const std::str
         ASSERT_EQ(n, want.get_bytes1(b)) << where;
         EXPECT_TRUE(n == 0 || std::memcmp(a, b, n) == 0) << where;
     } else {
+        // The queue carries a VARIANT as its bytes, padding and all: they arrive as they left.
+        // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
         EXPECT_EQ(std::memcmp(&got.variant(), &want.variant(), sizeof(VARIANT)), 0) << where;
         SYSTEMTIME ta{}, tb{};
         got.get_systemtime(ta);

@@ -37,7 +37,7 @@ protected:
     // The literal, or the error's text prefixed with "error: ".  A text is rendered from its
     // UTF-8 too, as a reader keeps a fetched text, and must come out the same, facts and all.
     static std::string render(const ole_variant& value, const t_ftd& column) {
-        const std::string literal = render_once(value, column);
+        std::string literal = render_once(value, column);
         if (value.vt() != VT_BSTR) return literal;
         std::string utf8;
         try {
