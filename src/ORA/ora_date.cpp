@@ -1,7 +1,5 @@
 #include "ORA/ora_date.h"
 
-#include <algorithm>
-
 #include "ORA/ora_engine.h"
 #include "TK/tk_exception.h"
 #include "TK/tk_logger.h"

@@ -30,6 +30,16 @@ protected:
     sword exec(OCIStmt* st, ub4 iters, ub4 mode = OCI_DEFAULT) {
         return lite_OCIStmtExecute(conn_.svc, st, conn_.err, iters, 0, nullptr, nullptr, mode);
     }
+    // Defines column `position` as text into `buf`, in the UTF-8 character set `charset`.
+    void define_utf8(OCIStmt* st, ub4 position, char* buf, sb4 size, ub2 charset) {
+        OCIDefine* def = nullptr;
+        ASSERT_EQ(lite_OCIDefineByPos(st, &def, conn_.err, position, buf, size, SQLT_STR, nullptr,
+                                      nullptr, nullptr, OCI_DEFAULT),
+                  OCI_SUCCESS);
+        ASSERT_EQ(
+            lite_OCIAttrSet(def, OCI_HTYPE_DEFINE, &charset, 0, OCI_ATTR_CHARSET_ID, conn_.err),
+            OCI_SUCCESS);
+    }
 
     scratch_instance inst_{"SCOTT", "tiger"};
     oci_conn conn_;
@@ -211,12 +221,7 @@ TEST_F(OciStmt, BinaryDoublesReachADoubleDefineAsTheyAreHeld) {
         ASSERT_EQ(lite_OCIDefineByPos(st, &def, conn_.err, 1, &real, 8, SQLT_BDOUBLE, nullptr,
                                       nullptr, nullptr, OCI_DEFAULT),
                   OCI_SUCCESS);
-        ASSERT_EQ(lite_OCIDefineByPos(st, &def, conn_.err, 2, text, sizeof text, SQLT_STR, nullptr,
-                                      nullptr, nullptr, OCI_DEFAULT),
-                  OCI_SUCCESS);
-        ub2 utf8 = 871;
-        ASSERT_EQ(lite_OCIAttrSet(def, OCI_HTYPE_DEFINE, &utf8, 0, OCI_ATTR_CHARSET_ID, conn_.err),
-                  OCI_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(define_utf8(st, 2, text, sizeof text, 871));
         ASSERT_EQ(exec(st, 0), OCI_SUCCESS) << conn_.error_text();
         for (const double value : held) {
             ASSERT_EQ(lite_OCIStmtFetch(st, conn_.err, 1, OCI_FETCH_NEXT, OCI_DEFAULT), OCI_SUCCESS)
@@ -681,13 +686,7 @@ TEST_F(OciStmt, ArrayFetchAndFixedWidthText) {
 TEST_F(OciStmt, TextDefinedAsUtf8WhenTheDefineAsksForIt) {
     OCIStmt* st = conn_.new_stmt("SELECT NAME FROM EMP WHERE ID = 1");
     char buf[16] = {};
-    OCIDefine* def = nullptr;
-    ASSERT_EQ(lite_OCIDefineByPos(st, &def, conn_.err, 1, buf, sizeof buf, SQLT_STR, nullptr,
-                                  nullptr, nullptr, OCI_DEFAULT),
-              OCI_SUCCESS);
-    ub2 utf8 = 873;
-    ASSERT_EQ(lite_OCIAttrSet(def, OCI_HTYPE_DEFINE, &utf8, 0, OCI_ATTR_CHARSET_ID, conn_.err),
-              OCI_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(define_utf8(st, 1, buf, sizeof buf, 873));
     ASSERT_EQ(exec(st, 1), OCI_SUCCESS);
     EXPECT_STREQ(buf, "Ann");
 }
