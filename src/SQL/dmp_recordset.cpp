@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <thread>
 
 #include "SQL/dmp_database.h"
 #include "SQL/sql_engine.h"
@@ -125,30 +126,45 @@ void dmp_recordset::prepare_checks() {
                 if (same_field_name(m_originals[i], column)) key.columns.push_back(i);
         if (key.columns.size() == index.columns.size()) m_keys.push_back(std::move(key));
     }
+    m_seen.clear();
+    m_seen.resize(m_keys.size());
     // A key compares its columns' stored forms, made from their text.
     m_hex_by_length.assign(m_schema.size(), 0);
     for (std::size_t i = 0; i < m_schema.size(); ++i)
         m_hex_by_length[i] = m_checks[i].checks_hex_by_length() ? 1 : 0;
     for (const unique_key& key : m_keys)
         for (std::size_t column : key.columns) m_hex_by_length[column] = 0;
+    m_renderers.clear();
+    for (std::size_t i = 0; i < renderer_count(); ++i)
+        m_renderers.push_back(std::make_unique<renderer>());
+    // A statement's whole room at once, kept from one statement to the next: grown by doubling,
+    // the text was copied into new memory a dozen times before the first statement was written.
+    m_pending.reserve(k_statement_room);
 }
 
-void dmp_recordset::check_row(int number) {
-    const auto literal = [this](std::size_t i) {
-        return std::string_view(m_pending).substr(m_literals[i].first,
-                                                  m_literals[i].second - m_literals[i].first);
+std::size_t dmp_recordset::renderer_count() {
+    // The run's thread, the source's reader and the file's writer take three cores.  A second
+    // renderer paid on the realistic tables measured; a third and a fourth no longer did, the
+    // source's reader setting the pace by then, and they cost their cores all the same.
+    return std::thread::hardware_concurrency() >= 6 ? 2 : 1;
+}
+
+void dmp_recordset::rendered_rows::clear() {
+    text.clear();
+    rows.clear();
+    errors.clear();
+    keys.clear();
+    key_literals.clear();
+    hex.clear();
+}
+
+void dmp_recordset::render_keys(renderer& r, rendered_rows& out) {
+    const auto literal = [&](std::size_t i) {
+        return std::string_view(out.text).substr(r.literals[i].first,
+                                                 r.literals[i].second - r.literals[i].first);
     };
-    std::size_t hex = 0;
-    for (std::size_t i = 0; i < m_checks.size(); ++i) {
-        const bool written = hex < m_hex.size() && m_hex[hex].column == i;
-        const sql_value_check::verdict v =
-            written ? m_checks[i].check_hex(m_hex[hex++].count)
-                    : m_checks[i].check(literal(i), m_facts[i], m_scratch);
-        if (v.number != 0)
-            m_errors.emplace_back(m_name, number, m_schema[i].name, v.message, v.number);
-    }
-    for (unique_key& key : m_keys) {
-        m_key_text.clear();
+    for (const unique_key& key : m_keys) {
+        r.key_text.clear();
         bool has_null = false;
         // The parts of a key of several columns go each after its length, so that no text can
         // make two different keys one; a key of one column is its form alone, which keeps an
@@ -156,27 +172,26 @@ void dmp_recordset::check_row(int number) {
         const bool several = key.columns.size() > 1;
         for (std::size_t k = 0; k < key.columns.size() && !has_null; ++k) {
             const std::size_t column = key.columns[k];
-            const std::size_t at = m_key_text.size();
+            const std::size_t at = r.key_text.size();
             std::uint32_t length = 0;
-            if (several) m_key_text.append(sizeof length, '\0');
+            if (several) r.key_text.append(sizeof length, '\0');
             has_null =
-                !m_checks[column].append_stored_form(literal(column), m_facts[column], m_key_text);
+                !r.checks[column].append_stored_form(literal(column), r.facts[column], r.key_text);
             if (several && !has_null) {
-                length = static_cast<std::uint32_t>(m_key_text.size() - at - sizeof length);
-                std::memcpy(m_key_text.data() + at, &length, sizeof length);
+                length = static_cast<std::uint32_t>(r.key_text.size() - at - sizeof length);
+                std::memcpy(r.key_text.data() + at, &length, sizeof length);
             }
         }
+        for (std::size_t column : key.columns) out.key_literals.push_back(r.literals[column]);
         // NULL never equals NULL: such a key takes any number of rows.
-        if (has_null || key.seen.insert(m_key_text)) continue;
-        std::string shown;
-        for (std::size_t k = 0; k < key.columns.size(); ++k) {
-            const std::string form = m_checks[key.columns[k]].stored_form(literal(key.columns[k]));
-            if (k) shown += '-';
-            shown += form.substr(form[0] == 's' ? 1 : 0);
+        if (has_null) {
+            out.keys += '\1';
+            continue;
         }
-        m_errors.emplace_back(m_name, number, std::wstring(),
-                              "Duplicate entry '" + shown + "' for key '" + key.name + "'",
-                              k_duplicate_key);
+        out.keys += '\0';
+        const auto length = static_cast<std::uint32_t>(r.key_text.size());
+        out.keys.append(reinterpret_cast<const char*>(&length), sizeof length);
+        out.keys += r.key_text;
     }
 }
 
@@ -244,38 +259,31 @@ void dmp_recordset::append_record(udb_record& record, int number) {
     // once, not per row.
     if (m_originals.size() != m_schema.size()) prepare_names();
 
-    const std::size_t columns = m_schema.size();
+    if (m_renderers.empty()) prepare_checks();
     if (!same_fields(record)) find_fields(record);
 
-    // A record whose every value stands on its own is rendered on the queue's thread while the
+    // A record whose every value stands on its own is rendered by the queue's threads while the
     // next is read; one holding a long value is rendered here, after those queued before it, so
     // that no copy of it is held.  Where a text may be refused for its characters, every record
     // is rendered here, so that the refusal is raised by the record's own call.
     if (m_async && !m_queue) {
         m_queue = std::make_unique<dmp_row_queue>(
-            columns, [this](const ole_variant* const* values, int queued) {
-                render_queued(values, queued);
-            });
+            m_schema.size(), m_renderers.size(), [] { return std::make_unique<rendered_rows>(); },
+            [this](std::size_t r, const ole_variant* const* values, int queued,
+                   dmp_row_queue::rendering& out) {
+                render_row(*m_renderers[r], values, queued, static_cast<rendered_rows&>(out), true);
+            },
+            [this](dmp_row_queue::rendering& out) { take_rows(static_cast<rendered_rows&>(out)); });
     }
     if (!m_queue || !m_queue->push(m_caller.fields.data(), number)) {
+        // The queue's threads are idle once it is drained: its first renderer is free.
         if (m_queue) m_queue->drain();
         m_caller.values.assign(m_caller.fields.begin(), m_caller.fields.end());
-        add_row(m_caller.values.data(), number);
-        tell(m_errors);
+        m_own.clear();
+        render_row(*m_renderers[0], m_caller.values.data(), number, m_own, false);
+        take_rows(m_own);
     }
     raise_told();
-}
-
-void dmp_recordset::render_queued(const ole_variant* const* values, int number) {
-    try {
-        add_row(values, number);
-    } catch (const tk_exception& e) {
-        // A record's own failure costs that record only, as when it is rendered by the run's
-        // thread; a failed write ends the table.
-        if (e.level() != 0) throw;
-        m_errors.emplace_back(m_name, number, std::wstring(), e.message(), 0u);
-    }
-    tell(m_errors);
 }
 
 void dmp_recordset::tell(std::vector<sql_record_error>& errors) {
@@ -297,66 +305,148 @@ void dmp_recordset::raise_told() {
     throw sql_row_errors(std::move(errors));
 }
 
-void dmp_recordset::add_row(const ole_variant* const* values, int number) {
-    // Made by the thread that renders: the memory it reads for every row is then its own, not
-    // beside what the run's thread writes for every row.
-    if (m_checks.size() != m_schema.size()) {
-        prepare_checks();
-        // A statement's whole room at once, kept from one statement to the next: grown by
-        // doubling, the text was copied into new memory a dozen times before the first
-        // statement was written.
-        m_pending.reserve(k_statement_room);
-    }
-    const bool fresh = m_pending.empty();
-    if (fresh) tk_log(1, "Initialize new query...");
-    m_facts.resize(m_schema.size());
-
-    // The row goes straight into the pending statement; a record that fails half-way takes its
-    // part back out, so the statement stays whole.
-    const std::size_t restart = m_pending.size();
-    if (!fresh) m_pending += ", ";
-    const std::size_t row_start = m_pending.size();
-    m_literals.clear();
+void dmp_recordset::render_row(renderer& r, const ole_variant* const* values, int number,
+                               rendered_rows& out, bool keep_refusal) {
+    // Made by the thread that renders: the memory it reads for every row is then its own.
+    if (r.checks.size() != m_checks.size()) r.checks = m_checks;
+    const std::size_t columns = m_schema.size();
+    r.facts.resize(columns);
+    r.literals.clear();
+    const std::size_t text_start = out.text.size();
+    const std::size_t errors_start = out.errors.size();
+    const std::size_t keys_start = out.keys.size();
+    const std::size_t key_literals_start = out.key_literals.size();
+    const std::size_t hex_start = out.hex.size();
+    // A record that fails half-way takes its part back out, so the rows stay whole.
+    const auto take_back = [&] {
+        out.text.resize(text_start);
+        out.errors.erase(out.errors.begin() + static_cast<std::ptrdiff_t>(errors_start),
+                         out.errors.end());
+        out.keys.resize(keys_start);
+        out.key_literals.resize(key_literals_start);
+        out.hex.resize(hex_start);
+    };
+    rendered_row row;
+    row.number = number;
+    row.written = true;
     try {
-        if (fresh) {
-            m_pending += m_head;
-            m_pending += " VALUES(";
-        } else {
-            m_pending += '(';
-        }
-        for (std::size_t i = 0; i < m_schema.size(); ++i) {
+        out.text += '(';
+        std::size_t hex = hex_start;
+        for (std::size_t i = 0; i < columns; ++i) {
             const t_ftd& column = m_schema[i];
             const ole_variant& value = *values[i];
-            if (i) m_pending += ", ";
-            const std::size_t start = m_pending.size();
+            if (i) out.text += ", ";
+            const std::size_t start = out.text.size();
             const std::uint8_t* bytes = nullptr;
             std::size_t count = 0;
             if (m_hex_by_length[i] && hex_literal_bytes(value, column, bytes, count) &&
                 count > k_hex_written_bytes) {
-                m_hex.push_back({start, i, bytes, count});
-                m_hex_bytes += 2 + 2 * count;
-                m_facts[i] = sql_literal_facts();
+                out.hex.push_back({start, i, bytes, count});
+                r.facts[i] = sql_literal_facts();
             } else {
-                append_fld_str(m_pending, &value, &column, m_facts[i]);
+                append_fld_str(out.text, &value, &column, r.facts[i]);
             }
-            m_literals.emplace_back(start, m_pending.size());
+            r.literals.emplace_back(start, out.text.size());
         }
-        check_row(number);
+        out.text += ')';
+        for (std::size_t i = 0; i < columns; ++i) {
+            const bool written = hex < out.hex.size() && out.hex[hex].column == i;
+            const std::string_view literal = std::string_view(out.text).substr(
+                r.literals[i].first, r.literals[i].second - r.literals[i].first);
+            const sql_value_check::verdict v =
+                written ? r.checks[i].check_hex(out.hex[hex++].count)
+                        : r.checks[i].check(literal, r.facts[i], r.scratch);
+            if (v.number != 0)
+                out.errors.emplace_back(m_name, number, m_schema[i].name, v.message, v.number);
+        }
+        render_keys(r, out);
+    } catch (const tk_exception& e) {
+        take_back();
+        // A record's own failure costs that record only, as when it is rendered by the run's
+        // thread.
+        if (!keep_refusal || e.level() != 0) throw;
+        out.errors.emplace_back(m_name, number, std::wstring(), e.message(), 0u);
+        row.written = false;
     } catch (...) {
-        m_errors.clear();
-        m_pending.resize(restart);
-        while (!m_hex.empty() && m_hex.back().at >= restart) {
-            m_hex_bytes -= 2 + 2 * m_hex.back().count;
-            m_hex.pop_back();
-        }
+        take_back();
         throw;
     }
-    m_pending += ')';
-    tk_log(1, "*** FAST INSERT MODE ***");
-    tk_log(1, "sql_query=[%s]", m_pending.c_str() + row_start);
+    row.text_end = out.text.size();
+    row.errors_end = out.errors.size();
+    row.keys_end = out.keys.size();
+    row.key_literals_end = out.key_literals.size();
+    row.hex_end = out.hex.size();
+    out.rows.push_back(row);
+}
 
-    if (m_pending.size() + m_hex_bytes > k_max_statement) {
-        write_statement();
-        tk_log(1, "Cleaning append_buffer...");
+void dmp_recordset::take_rows(rendered_rows& out) {
+    std::size_t text_at = 0;
+    std::size_t errors_at = 0;
+    std::size_t keys_at = 0;
+    std::size_t key_literals_at = 0;
+    std::size_t hex_at = 0;
+    try {
+        for (const rendered_row& row : out.rows) {
+            for (; errors_at < row.errors_end; ++errors_at)
+                m_errors.push_back(std::move(out.errors[errors_at]));
+            if (!row.written) continue;
+            const bool fresh = m_pending.empty();
+            if (fresh) {
+                tk_log(1, "Initialize new query...");
+                m_pending += m_head;
+                m_pending += " VALUES";
+            } else {
+                m_pending += ", ";
+            }
+            const std::size_t row_start = fresh ? 0 : m_pending.size();
+            const std::size_t base = m_pending.size();
+            m_pending.append(out.text, text_at, row.text_end - text_at);
+            for (; hex_at < row.hex_end; ++hex_at) {
+                pending_hex value = out.hex[hex_at];
+                value.at = base + (value.at - text_at);
+                m_hex_bytes += 2 + 2 * value.count;
+                m_hex.push_back(value);
+            }
+            // A key written before: the replay would drop the row as a duplicate.
+            for (std::size_t k = 0; k < m_keys.size(); ++k) {
+                const unique_key& key = m_keys[k];
+                const bool has_null = out.keys[keys_at++] != 0;
+                const std::size_t literals = key_literals_at;
+                key_literals_at += key.columns.size();
+                if (has_null) continue;
+                std::uint32_t length = 0;
+                std::memcpy(&length, out.keys.data() + keys_at, sizeof length);
+                keys_at += sizeof length;
+                const std::string_view form(out.keys.data() + keys_at, length);
+                keys_at += length;
+                if (m_seen[k].insert(form)) continue;
+                std::string shown;
+                for (std::size_t c = 0; c < key.columns.size(); ++c) {
+                    const auto [from, to] = out.key_literals[literals + c];
+                    const std::string stored = m_checks[key.columns[c]].stored_form(
+                        std::string_view(out.text).substr(from, to - from));
+                    if (c) shown += '-';
+                    shown += stored.substr(stored[0] == 's' ? 1 : 0);
+                }
+                m_errors.emplace_back(m_name, row.number, std::wstring(),
+                                      "Duplicate entry '" + shown + "' for key '" + key.name + "'",
+                                      k_duplicate_key);
+            }
+            text_at = row.text_end;
+            keys_at = row.keys_end;
+            key_literals_at = row.key_literals_end;
+            tk_log(1, "*** FAST INSERT MODE ***");
+            tk_log(1, "sql_query=[%s]", m_pending.c_str() + row_start);
+            if (m_pending.size() + m_hex_bytes > k_max_statement) {
+                write_statement();
+                tk_log(1, "Cleaning append_buffer...");
+            }
+        }
+    } catch (...) {
+        tell(m_errors);
+        out.clear();
+        throw;
     }
+    tell(m_errors);
+    out.clear();
 }

@@ -6,9 +6,9 @@
 // dmp_key_set for what that costs), so that
 // a value the replay would change and a row it would drop as a duplicate are record errors now,
 // as on a live server; the row is written all the same, for the replay to do what a live server
-// does.  Rows are rendered and checked on a thread of the recordset's own (dmp_row_queue) while
-// the run reads the next ones, so their errors are raised by a later append_record or by flush;
-// rows with a long value are rendered by the run's thread.
+// does.  Rows are rendered and checked on threads of the recordset's own (dmp_row_queue) while
+// the run reads the next ones, and written in their order, so their errors are raised by a
+// later append_record or by flush; rows with a long value are rendered by the run's thread.
 // There are no rows to read.  The owner dump database (borrowed) must outlive it.
 // Thread-safety: the public methods belong to the run's thread, which must leave the dump
 // database alone from the first append_record until flush returns or the recordset is released.
@@ -62,7 +62,6 @@ private:
     struct unique_key {
         std::string name;
         std::vector<std::size_t> columns;
-        dmp_key_set seen;
     };
     // Binary values of the row being added whose hex digits are written straight to the file,
     // in pieces, when the statement is: each is "0x" and the digits of `count` bytes at `at` of
@@ -75,6 +74,45 @@ private:
         std::size_t count;
     };
 
+    // A row's place in a rendering: where its parts end (each starts where the row before
+    // ends), and whether it was rendered at all (else its one error says why).
+    struct rendered_row {
+        int number = 0;
+        bool written = false;
+        std::size_t text_end = 0;
+        std::size_t errors_end = 0;
+        std::size_t keys_end = 0;
+        std::size_t key_literals_end = 0;
+        std::size_t hex_end = 0;
+    };
+    // Rows rendered and checked, in order, waiting for their turn to be written: what must
+    // follow the order of the rows (the keys seen before, the statements) is done then.
+    struct rendered_rows : dmp_row_queue::rendering {
+        // The rows' literals, "(...)" each, one after another.
+        std::string text;
+        std::vector<rendered_row> rows;
+        // The errors of the rows' values.
+        std::vector<sql_record_error> errors;
+        // Per row, key after key: 1 when a column of the key holds NULL, else 0, the count of
+        // the stored forms' bytes (a uint32) and the bytes.
+        std::string keys;
+        // Per row, key after key: where the literals of the key's columns are in `text`.
+        std::vector<std::pair<std::size_t, std::size_t>> key_literals;
+        // Binary values written as their digits, `at` in `text`.
+        std::vector<pending_hex> hex;
+        void clear();
+    };
+    // What rendering reads and writes for every row, one per renderer: its own lines.
+    struct alignas(64) renderer {
+        std::vector<sql_value_check> checks;  // a copy, made on the renderer's thread
+        std::vector<std::pair<std::size_t, std::size_t>> literals;
+        std::vector<sql_literal_facts> facts;
+        std::string scratch;
+        std::string key_text;
+    };
+
+    // The renderers a table's rows are rendered by, besides the run's thread.
+    static std::size_t renderer_count();
     // The source names of the columns, looked up on the first row, when they are known.
     void prepare_names();
     // True while `record` is the record the columns' fields were last found in, holding the
@@ -82,15 +120,18 @@ private:
     bool same_fields(const udb_record& record) const;
     // Finds each column's field in `record` by its source name; raises when one is missing.
     void find_fields(udb_record& record);
-    // The columns' checks and the keys, made for the first row rendered.
+    // The columns' checks, the keys and the renderers, made before the first row.
     void prepare_checks();
-    // The errors of the row just added, whose literals are at m_literals.
-    void check_row(int number);
-    // Renders a row into the pending statement and checks it, leaving its errors in m_errors;
-    // raises, with the row taken back out, when a value cannot be rendered or a write failed.
-    void add_row(const ole_variant* const* values, int number);
-    // add_row on the queue's thread: the record's own failures become its errors.
-    void render_queued(const ole_variant* const* values, int number);
+    // Renders a row into `out` and checks its values and keys' forms.  A value that cannot be
+    // rendered takes the row back out and raises, or when `keep_refusal`, leaves the row
+    // unwritten in `out` with that error (a failed write still raises).
+    void render_row(renderer& r, const ole_variant* const* values, int number, rendered_rows& out,
+                    bool keep_refusal);
+    // The keys' forms of the row just rendered, whose literals are at r.literals.
+    void render_keys(renderer& r, rendered_rows& out);
+    // Writes the rows of `out` into the pending statement, in order, with their errors and the
+    // keys seen before; empties it.  Raises tk_exception (level 1) when a write failed.
+    void take_rows(rendered_rows& out);
     // Moves errors to those the run's thread raises next.
     void tell(std::vector<sql_record_error>& errors);
     // Raises sql_row_errors for the errors told and not yet raised.
@@ -112,26 +153,24 @@ private:
     // whose refusal is the record's own error, raised by its append_record.
     bool m_async = true;
 
-    // What add_row makes and writes, row after row, on the queue's thread while it renders: on
-    // lines of their own, so that the run's thread reading the members above takes no line
-    // from it.
-    alignas(64) std::vector<sql_value_check> m_checks;
+    // Made before the first row, then only read.
+    std::vector<sql_value_check> m_checks;
+    std::vector<unique_key> m_keys;
     // Per column: a large binary value may be written without its text (see m_hex).
     std::vector<char> m_hex_by_length;
-    std::vector<unique_key> m_keys;
-    // The key of the row being checked, in its stored forms.
-    std::string m_key_text;
-    // Where each literal of the row being added starts and ends in m_pending.
-    std::vector<std::pair<std::size_t, std::size_t>> m_literals;
-    // What the rendering of each literal of the row told of it, for its check.
-    std::vector<sql_literal_facts> m_facts;
+    std::vector<std::unique_ptr<renderer>> m_renderers;
+
+    // What taking rows writes, batch after batch, on whichever thread takes them: on lines of
+    // their own, so that the run's thread reading the members above takes no line from it.
+    // The forms of each key (of m_keys) written so far.
+    alignas(64) std::vector<dmp_key_set> m_seen;
     std::vector<sql_record_error> m_errors;
-    // The decoded text of the cell being checked.
-    std::string m_scratch;
     std::string m_pending;
     std::vector<pending_hex> m_hex;
     // The bytes of the statement m_hex leaves out of m_pending.
     std::size_t m_hex_bytes = 0;
+    // The rendering of a row the run's thread renders itself.
+    rendered_rows m_own;
 
     // The run's thread's, written for every row: the record being appended, its fields in
     // column order (also as values) and its number.

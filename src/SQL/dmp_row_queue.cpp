@@ -66,13 +66,30 @@ T take(const char*& p) {
 
 }  // namespace
 
-dmp_row_queue::dmp_row_queue(std::size_t columns, render_fn render)
-    : m_columns(columns), m_render(std::move(render)) {
-    for (std::size_t i = 0; i < k_batches; ++i) {
+dmp_row_queue::dmp_row_queue(std::size_t columns, std::size_t renderers, make_fn make,
+                             render_fn render, take_fn take)
+    : m_columns(columns),
+      m_make(std::move(make)),
+      m_render(std::move(render)),
+      m_take(std::move(take)) {
+    renderers = std::max<std::size_t>(renderers, 1);
+    // Enough batches that every renderer has one and the run's thread fills others meanwhile.
+    for (std::size_t i = 0; i < k_batches + 2 * renderers; ++i) {
         m_batches.push_back(std::make_unique<batch>());
         m_spare.push_back(m_batches.back().get());
     }
-    m_thread = std::thread([this] { run(); });
+    for (std::size_t r = 0; r < renderers; ++r) m_values.push_back(std::make_unique<row_values>());
+    try {
+        for (std::size_t r = 0; r < renderers; ++r) m_threads.emplace_back([this, r] { run(r); });
+    } catch (...) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        for (std::thread& t : m_threads) t.join();
+        throw;
+    }
 }
 
 dmp_row_queue::~dmp_row_queue() {
@@ -86,7 +103,7 @@ dmp_row_queue::~dmp_row_queue() {
         m_stopping = true;
     }
     m_changed.notify_all();
-    m_thread.join();
+    for (std::thread& t : m_threads) t.join();
 }
 
 bool dmp_row_queue::push(const udb_field* const* fields, int number) {
@@ -167,9 +184,11 @@ void dmp_row_queue::grow(batch& b, std::size_t need) {
 
 void dmp_row_queue::hand_over() {
     if (m_filling == nullptr) return;
+    m_filling->sequence = m_handed++;
     {
         std::lock_guard lock(m_mutex);
         m_full.push_back(m_filling);
+        ++m_in_flight;
     }
     m_filling = nullptr;
     m_changed.notify_all();
@@ -179,7 +198,7 @@ void dmp_row_queue::drain() {
     hand_over();
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return (m_full.empty() && !m_rendering) || m_failure; });
+        m_changed.wait(lock, [this] { return m_in_flight == 0 || m_failure; });
         if (!m_failure) return;
     }
     raise_failure();
@@ -194,7 +213,22 @@ void dmp_row_queue::raise_failure() {
     std::rethrow_exception(failure);
 }
 
-void dmp_row_queue::run() {
+void dmp_row_queue::give_back(batch* b) {
+    m_spare.push_back(b);
+    --m_in_flight;
+}
+
+void dmp_row_queue::fail(std::exception_ptr failure) {
+    if (!m_failure) {
+        m_failure = std::move(failure);
+        m_failed.store(true, std::memory_order_release);
+    }
+    // The batches after a failed one are not taken: the table has failed.
+    for (batch* b : m_rendered) give_back(b);
+    m_rendered.clear();
+}
+
+void dmp_row_queue::run(std::size_t renderer) {
     for (;;) {
         batch* b = nullptr;
         {
@@ -204,41 +238,70 @@ void dmp_row_queue::run() {
             b = m_full.front();
             m_full.pop_front();
             if (m_failure) {
-                // The rows after a failed one are not rendered: the table has failed.
-                m_spare.push_back(b);
+                give_back(b);
+                m_changed.notify_all();
                 continue;
             }
-            m_rendering = true;
         }
         std::exception_ptr failure;
         try {
-            render_batch(*b);
+            if (!b->rendered) b->rendered = m_make();
+            render_batch(renderer, *b);
         } catch (...) {
             failure = std::current_exception();
         }
-        {
-            std::lock_guard lock(m_mutex);
-            m_rendering = false;
-            m_spare.push_back(b);
-            if (failure) {
-                m_failure = failure;
-                m_failed.store(true, std::memory_order_release);
-            }
+        std::unique_lock lock(m_mutex);
+        if (failure || m_failure) {
+            give_back(b);
+            if (failure) fail(failure);
+        } else {
+            m_rendered.push_back(b);
+            take_in_turn(lock);
         }
+        lock.unlock();
         m_changed.notify_all();
     }
 }
 
-void dmp_row_queue::render_batch(const batch& b) {
-    if (m_values.size() != m_columns) {
-        m_values.resize(m_columns);
-        m_row.clear();
-        for (const ole_variant& value : m_values) m_row.push_back(&value);
+void dmp_row_queue::take_in_turn(std::unique_lock<std::mutex>& lock) {
+    // One renderer takes at a time; one that finds another taking leaves its batch to it.
+    if (m_taking) return;
+    m_taking = true;
+    while (!m_failure) {
+        const auto next =
+            std::find_if(m_rendered.begin(), m_rendered.end(),
+                         [this](const batch* r) { return r->sequence == m_next_taken; });
+        if (next == m_rendered.end()) break;
+        batch* b = *next;
+        m_rendered.erase(next);
+        lock.unlock();
+        std::exception_ptr failure;
+        try {
+            m_take(*b->rendered);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        lock.lock();
+        ++m_next_taken;
+        give_back(b);
+        if (failure) fail(failure);
+        // The run's thread may be waiting for a spare batch, or for the last to be taken.
+        m_changed.notify_all();
+    }
+    m_taking = false;
+}
+
+void dmp_row_queue::render_batch(std::size_t renderer, batch& b) {
+    row_values& mine = *m_values[renderer];
+    if (mine.values.size() != m_columns) {
+        mine.values.resize(m_columns);
+        mine.row.clear();
+        for (const ole_variant& value : mine.values) mine.row.push_back(&value);
     }
     const char* p = b.bytes.get();
     for (std::size_t r = 0; r < b.rows; ++r) {
         const int number = take<int>(p);
-        for (ole_variant& value : m_values) {
+        for (ole_variant& value : mine.values) {
             const auto vt = take<tag_t>(p);
             if (vt == k_utf8_text) {
                 const std::size_t n = take<length_t>(p);
@@ -260,6 +323,6 @@ void dmp_row_queue::render_batch(const batch& b) {
                 value.assign_parts(v, time);
             }
         }
-        m_render(m_row.data(), number);
+        m_render(renderer, mine.row.data(), number, *b.rendered);
     }
 }

@@ -1,10 +1,11 @@
-// Rows of a dump table rendered on a thread of their own: every value arrives as the record held
-// it, rows keep their order whichever thread renders them, and a failure is neither lost nor
-// followed by rows rendered after it.
+// Rows of a dump table rendered on threads of their own: every value arrives as the record held
+// it, rows are taken in their order whichever thread rendered them, and a failure is neither lost
+// nor followed by rows taken after it.
 #include "SQL/dmp_row_queue.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -98,35 +99,68 @@ void expect_same(const ole_variant& got, const ole_variant& want, const std::str
     }
 }
 
+// A batch's rows as the tests render them: the record numbers, in the order rendered.
+struct numbers : dmp_row_queue::rendering {
+    std::vector<int> rows;
+};
+
+// A queue of `renderers` threads that calls `render` for every row and `take` for every row
+// taken, in the order taken.
+std::unique_ptr<dmp_row_queue> make_queue(
+    std::size_t columns, std::size_t renderers,
+    std::function<void(const ole_variant* const*, int)> render, std::function<void(int)> take) {
+    return std::make_unique<dmp_row_queue>(
+        columns, renderers, [] { return std::make_unique<numbers>(); },
+        [render](std::size_t, const ole_variant* const* values, int number,
+                 dmp_row_queue::rendering& out) {
+            render(values, number);
+            static_cast<numbers&>(out).rows.push_back(number);
+        },
+        [take](dmp_row_queue::rendering& out) {
+            auto& rows = static_cast<numbers&>(out).rows;
+            for (int number : rows) take(number);
+            rows.clear();
+        });
+}
+
 TEST(dmp_row_queue, every_value_arrives_as_pushed_in_order_of_its_rows) {
     const std::vector<udb_field> values = plain_values();
     // Rows of three values in turn, so that each value meets each column and every batch
     // boundary falls somewhere new.
     const std::size_t columns = 3;
-    const int rows = 6000;
+    const int rows = 40000;
     const auto value_of = [&](int row, std::size_t col) -> const udb_field& {
         return values[(static_cast<std::size_t>(row) * columns + col) % values.size()];
     };
-    int expected = 1;
-    {
-        dmp_row_queue queue(columns, [&](const ole_variant* const* got, int number) {
-            ASSERT_EQ(number, expected);
-            for (std::size_t c = 0; c < columns; ++c)
-                expect_same(*got[c], value_of(number, c),
-                            "row " + std::to_string(number) + " column " + std::to_string(c));
-            ++expected;
-        });
+    // One renderer and several: rows rendered at once by several threads are still taken in
+    // the order they were pushed.
+    for (const std::size_t renderers : {1, 4}) {
+        std::atomic<int> rendered{0};
+        int expected = 1;
+        auto queue = make_queue(
+            columns, renderers,
+            [&](const ole_variant* const* got, int number) {
+                for (std::size_t c = 0; c < columns; ++c)
+                    expect_same(*got[c], value_of(number, c),
+                                "row " + std::to_string(number) + " column " + std::to_string(c));
+                ++rendered;
+            },
+            [&](int number) {
+                ASSERT_EQ(number, expected);
+                ++expected;
+            });
         for (int row = 1; row <= rows; ++row) {
             const udb_field* fields[columns] = {&value_of(row, 0), &value_of(row, 1),
                                                 &value_of(row, 2)};
-            ASSERT_TRUE(queue.push(fields, row));
+            ASSERT_TRUE(queue->push(fields, row));
             if (row == rows / 2) {
-                queue.drain();
+                queue->drain();
                 EXPECT_EQ(expected, row + 1);
             }
         }
-        queue.drain();
+        queue->drain();
         EXPECT_EQ(expected, rows + 1);
+        EXPECT_EQ(rendered, rows);
     }
 }
 
@@ -141,22 +175,28 @@ TEST(dmp_row_queue, rows_wider_than_a_batchs_first_room_arrive_whole) {
     const int rows = 12;
     int expected = 1;
     {
-        dmp_row_queue queue(columns, [&](const ole_variant* const* got, int number) {
-            ASSERT_EQ(number, expected);
-            for (std::size_t c = 0; c < columns; ++c)
-                expect_same(*got[c], *fields[c],
-                            "row " + std::to_string(number) + " column " + std::to_string(c));
-            ++expected;
-        });
-        for (int row = 1; row <= rows; ++row) ASSERT_TRUE(queue.push(fields.data(), row));
-        queue.drain();
+        auto queue = make_queue(
+            columns, 2,
+            [&](const ole_variant* const* got, int number) {
+                for (std::size_t c = 0; c < columns; ++c)
+                    expect_same(*got[c], *fields[c],
+                                "row " + std::to_string(number) + " column " + std::to_string(c));
+            },
+            [&](int number) {
+                ASSERT_EQ(number, expected);
+                ++expected;
+            });
+        for (int row = 1; row <= rows; ++row) ASSERT_TRUE(queue->push(fields.data(), row));
+        queue->drain();
     }
     EXPECT_EQ(expected, rows + 1);
 }
 
 TEST(dmp_row_queue, long_values_stay_with_the_caller) {
     int rendered = 0;
-    dmp_row_queue queue(1, [&](const ole_variant* const*, int) { ++rendered; });
+    auto owned = make_queue(
+        1, 1, [&](const ole_variant* const*, int) { ++rendered; }, [](int) {});
+    dmp_row_queue& queue = *owned;
     const udb_field text(L"C", 0, ole_variant(std::wstring(2049, L'x')));
     const udb_field bytes(L"C", 0, ole_variant(std::vector<std::uint8_t>(8193, 1)));
     const udb_field* row[1] = {&text};
@@ -175,31 +215,45 @@ TEST(dmp_row_queue, long_values_stay_with_the_caller) {
     EXPECT_EQ(rendered, 0);
 }
 
-TEST(dmp_row_queue, a_failed_row_is_raised_by_a_later_call_and_nothing_after_it_is_rendered) {
-    int last = 0;
+TEST(dmp_row_queue, a_failure_is_raised_by_a_later_call_and_nothing_after_it_is_taken) {
     const udb_field value(L"C", 0, ole_variant(7));
     const udb_field* row[1] = {&value};
-    {
-        dmp_row_queue queue(1, [&](const ole_variant* const*, int number) {
-            if (number == 700) throw tk_exception("Cannot write the dump file", 1);
-            last = number;
-        });
-        bool raised = false;
-        for (int number = 1; number <= 100000 && !raised; ++number) {
-            try {
-                queue.push(row, number);
-            } catch (const tk_exception& e) {
-                EXPECT_EQ(e.level(), 1);
-                EXPECT_STREQ(e.what(), "Cannot write the dump file");
-                raised = true;
+    // A row that cannot be rendered, and a batch whose taking fails (a write), each with the
+    // batches after it rendered or being rendered by the other threads.
+    for (const bool in_render : {true, false}) {
+        int last = 0;
+        {
+            auto queue = make_queue(
+                1, 3,
+                [&](const ole_variant* const*, int number) {
+                    if (in_render && number == 7000)
+                        throw tk_exception("Cannot write the dump file", 1);
+                },
+                [&](int number) {
+                    if (!in_render && number == 7000)
+                        throw tk_exception("Cannot write the dump file", 1);
+                    last = number;
+                });
+            bool raised = false;
+            for (int number = 1; number <= 1000000 && !raised; ++number) {
+                try {
+                    queue->push(row, number);
+                } catch (const tk_exception& e) {
+                    EXPECT_EQ(e.level(), 1);
+                    EXPECT_STREQ(e.what(), "Cannot write the dump file");
+                    raised = true;
+                }
             }
-        }
-        if (!raised) {
-            EXPECT_THROW(queue.drain(), tk_exception);
-        }
-        EXPECT_THROW(queue.drain(), tk_exception) << "raised again by every later call";
-    }  // and the thread ends
-    EXPECT_EQ(last, 699);
+            if (!raised) {
+                EXPECT_THROW(queue->drain(), tk_exception);
+            }
+            EXPECT_THROW(queue->drain(), tk_exception) << "raised again by every later call";
+        }  // and the threads end
+        // Rows are taken a batch at a time: the failed row's batch is not taken at all, and
+        // neither is any after it.
+        EXPECT_LT(last, 7000) << (in_render ? "render" : "take");
+        EXPECT_GT(last, 0) << (in_render ? "render" : "take");
+    }
 }
 
 // The ids of a dump's rows, in the order they were written.
