@@ -108,7 +108,8 @@ struct numbers : dmp_row_queue::rendering {
 // taken, in the order taken.
 std::unique_ptr<dmp_row_queue> make_queue(
     std::size_t columns, std::size_t renderers,
-    std::function<void(const ole_variant* const*, int)> render, std::function<void(int)> take) {
+    const std::function<void(const ole_variant* const*, int)>& render,
+    const std::function<void(int)>& take) {
     return std::make_unique<dmp_row_queue>(
         columns, renderers, [] { return std::make_unique<numbers>(); },
         [render](std::size_t, const ole_variant* const* values, int number,
