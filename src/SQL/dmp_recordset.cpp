@@ -279,7 +279,6 @@ void dmp_recordset::append_record(udb_record& record, int number) {
         // The queue's threads are idle once it is drained: its first renderer is free.
         if (m_queue) m_queue->drain();
         m_caller.values.assign(m_caller.fields.begin(), m_caller.fields.end());
-        m_own.clear();
         render_row(*m_renderers[0], m_caller.values.data(), number, m_own, false);
         take_rows(m_own);
     }

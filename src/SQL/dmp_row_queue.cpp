@@ -8,7 +8,7 @@
 namespace {
 
 // Batches in circulation: the run's thread refills the one given back longest ago, whose
-// lines the renderer's core has let go of by then.
+// lines the renderers' cores have let go of by then.
 constexpr std::size_t k_batches = 8;
 // A batch is handed over after this many rows, or once its bytes pass k_batch_bytes: the
 // handing over, which may wake the other thread, is paid once for many rows.
