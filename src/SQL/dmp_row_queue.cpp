@@ -198,7 +198,8 @@ void dmp_row_queue::drain() {
     hand_over();
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_in_flight == 0 || m_failure; });
+        // After a failure too: the batches before the failed one are still taken.
+        m_changed.wait(lock, [this] { return m_in_flight == 0; });
         if (!m_failure) return;
     }
     raise_failure();
@@ -218,14 +219,20 @@ void dmp_row_queue::give_back(batch* b) {
     --m_in_flight;
 }
 
-void dmp_row_queue::fail(std::exception_ptr failure) {
-    if (!m_failure) {
+void dmp_row_queue::fail(std::exception_ptr failure, std::uint64_t sequence) {
+    // The failure of the earliest batch is the one told, whichever thread met its failure first.
+    if (sequence < m_failed_at) {
+        m_failed_at = sequence;
         m_failure = std::move(failure);
         m_failed.store(true, std::memory_order_release);
     }
-    // The batches after a failed one are not taken: the table has failed.
-    for (batch* b : m_rendered) give_back(b);
-    m_rendered.clear();
+    // The batches after a failed one are not taken: the table has failed.  Those before it are,
+    // as they would have been had the rows been rendered one batch at a time.
+    std::erase_if(m_rendered, [this](batch* b) {
+        if (b->sequence < m_failed_at) return false;
+        give_back(b);
+        return true;
+    });
 }
 
 void dmp_row_queue::run(std::size_t renderer) {
@@ -237,7 +244,7 @@ void dmp_row_queue::run(std::size_t renderer) {
             if (m_full.empty()) return;
             b = m_full.front();
             m_full.pop_front();
-            if (m_failure) {
+            if (b->sequence > m_failed_at) {
                 give_back(b);
                 m_changed.notify_all();
                 continue;
@@ -251,13 +258,13 @@ void dmp_row_queue::run(std::size_t renderer) {
             failure = std::current_exception();
         }
         std::unique_lock lock(m_mutex);
-        if (failure || m_failure) {
+        if (failure || b->sequence > m_failed_at) {
             give_back(b);
-            if (failure) fail(failure);
+            if (failure) fail(failure, b->sequence);
         } else {
             m_rendered.push_back(b);
-            take_in_turn(lock);
         }
+        take_in_turn(lock);
         lock.unlock();
         m_changed.notify_all();
     }
@@ -267,7 +274,7 @@ void dmp_row_queue::take_in_turn(std::unique_lock<std::mutex>& lock) {
     // One renderer takes at a time; one that finds another taking leaves its batch to it.
     if (m_taking) return;
     m_taking = true;
-    while (!m_failure) {
+    while (m_next_taken < m_failed_at) {
         const auto next =
             std::find_if(m_rendered.begin(), m_rendered.end(),
                          [this](const batch* r) { return r->sequence == m_next_taken; });
@@ -284,7 +291,7 @@ void dmp_row_queue::take_in_turn(std::unique_lock<std::mutex>& lock) {
         lock.lock();
         ++m_next_taken;
         give_back(b);
-        if (failure) fail(failure);
+        if (failure) fail(failure, b->sequence);
         // The run's thread may be waiting for a spare batch, or for the last to be taken.
         m_changed.notify_all();
     }

@@ -10,10 +10,10 @@
 // are what costs, not the copying: a stream read once, in order, crosses far faster than the
 // scattered values and texts of the record would.  A fixed number of batches circulate, each
 // handed over after a number of rows or bytes, so what is held is bounded whatever the table.
-// What `render` or `take` raises is kept and raised by the run thread's next push or drain; no
-// batch after it is taken.  Only values held whole by the variant travel, and only short ones:
-// for a row with anything else push gives false, and the caller renders it itself once drain
-// returns.
+// What `render` or `take` raises is kept and raised by the run thread's next push or drain; the
+// batches before the failed one are still taken, none after it.  Only values held whole by the
+// variant travel, and only short ones: for a row with anything else push gives false, and the
+// caller renders it itself once drain returns.
 //
 // Thread-safety: push, drain and the destructor belong to one thread.  `render` runs on the
 // renderers', several batches at once, each renderer passing its own number; `take` runs on any
@@ -64,8 +64,9 @@ public:
     // Else gives false and queues nothing.  Raises what rendering or taking an earlier row
     // raised, or bad_alloc.
     bool push(const udb_field* const* fields, int number);
-    // Hands over the rows pushed and waits until every one is rendered and taken; raises what
-    // rendering or taking raised.  The renderers are idle when it returns, until the next push.
+    // Hands over the rows pushed and waits until every one is rendered and taken, or given up
+    // for coming after a failed batch; raises what rendering or taking raised.  The renderers are
+    // idle when it returns, until the next push.
     void drain();
 
 private:
@@ -92,8 +93,9 @@ private:
     // Takes the rendered batches whose turn has come, while no one else does; called with the
     // lock held, which it lets go of while taking.
     void take_in_turn(std::unique_lock<std::mutex>& lock);
-    // Records the first failure and gives back every batch that will not be taken now.
-    void fail(std::exception_ptr failure);
+    // Records the failure of the batch of `sequence` and gives back every batch after the
+    // earliest failed one, which will not be taken.
+    void fail(std::exception_ptr failure, std::uint64_t sequence);
     void give_back(batch* b);
     void hand_over();
     [[noreturn]] void raise_failure();
@@ -117,7 +119,9 @@ private:
     std::size_t m_in_flight = 0;  // handed over and not yet given back
     bool m_taking = false;        // a renderer is taking batches
     bool m_stopping = false;
+    // The failure of the earliest batch that failed, and that batch's sequence.
     std::exception_ptr m_failure;
+    std::uint64_t m_failed_at = UINT64_MAX;
     // Set with m_failure, read without the lock by every push.
     std::atomic<bool> m_failed{false};
     std::vector<std::thread> m_threads;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SQL/dmp_database.h"
@@ -227,6 +229,8 @@ TEST(dmp_row_queue, a_failure_is_raised_by_a_later_call_and_nothing_after_it_is_
             auto queue = make_queue(
                 1, 3,
                 [&](const ole_variant* const*, int number) {
+                    // The first batch is rendered last, after the failed one: it is still taken.
+                    if (number == 1) std::this_thread::sleep_for(std::chrono::milliseconds(100));
                     if (in_render && number == 7000)
                         throw tk_exception("Cannot write the dump file", 1);
                 },
@@ -251,7 +255,7 @@ TEST(dmp_row_queue, a_failure_is_raised_by_a_later_call_and_nothing_after_it_is_
             EXPECT_THROW(queue->drain(), tk_exception) << "raised again by every later call";
         }  // and the threads end
         // Rows are taken a batch at a time: the failed row's batch is not taken at all, and
-        // neither is any after it.
+        // neither is any after it; every batch before it is.
         EXPECT_LT(last, 7000) << (in_render ? "render" : "take");
         EXPECT_GT(last, 0) << (in_render ? "render" : "take");
     }
