@@ -50,6 +50,7 @@ struct sqlite3;
 struct sqlite3_stmt;
 struct lite_query;
 class lite_read_ahead;
+struct lite_scan_parts;
 class lite_session_schema;
 
 // An Oracle error: its number and its text (without the "ORA-nnnnn: " prefix).
@@ -150,6 +151,16 @@ public:
     // engine's own, in chunks of up to `rows` rows, from their second row on; the rows and errors
     // seen stay the same. A query that draws sequence numbers is always read row by row.
     void set_read_ahead(int rows) noexcept { read_ahead_rows_ = rows; }
+    // A plain scan of a table that spans at least two blocks of `block` rowids a reader is read
+    // ahead by `lanes` readers at once, each on a connection of its own in the statement's
+    // snapshot (lite_scan_parts.h); 1 reads every query with one reader. By default two
+    // readers share scans of blocks of 8192 rowids on a machine of six cores or more.
+    void set_scan_lanes(size_t lanes, int64_t block) noexcept {
+        scan_lanes_ = lanes;
+        scan_block_ = block;
+    }
+    // The readers reading the query ahead now: 0 when it is read row by row.
+    size_t reading_lanes() const noexcept;
     // Describes a query without running it (what a parse-only execute needs); raises on errors
     // of names or syntax. The description may be less precise for expression columns.
     void describe_only();
@@ -245,6 +256,10 @@ private:
     std::vector<int> render_;             // per column: how text() renders the cell
     std::vector<std::string> cell_text_;  // per column: reused text of rendered cells
     int read_ahead_rows_ = 0;
+    size_t scan_lanes_;
+    int64_t scan_block_ = 8192;
+    // From execute to the second row, the readers of a scan to be read in parts.
+    std::unique_ptr<lite_scan_parts> scan_parts_;
     std::unique_ptr<lite_read_ahead> read_ahead_;  // while a query is read ahead
 };
 

@@ -94,23 +94,59 @@ void lite_read_ahead::arena_bytes::grow(size_t size, size_t keep) {
 lite_read_ahead::lite_read_ahead(sqlite3* db, sqlite3_stmt* stmt, lite_session* session,
                                  int chunk_rows, bool on_row, std::vector<prepared> prepare,
                                  lite_cell_render render)
-    : db_(db),
-      stmt_(stmt),
-      session_(session),
+    : session_(session),
       columns_(static_cast<size_t>(sqlite3_column_count(stmt))),
-      on_row_(on_row),
       prepare_(std::move(prepare)),
       render_(std::move(render)) {
+    chunk_rows_ = static_cast<size_t>(std::max(chunk_rows, 1));
+    auto l = std::make_unique<lane>();
+    l->db = db;
+    l->stmt = stmt;
+    l->on_row = on_row;
+    lanes_.push_back(std::move(l));
+    start();
+}
+
+lite_read_ahead::lite_read_ahead(std::unique_ptr<lite_scan_parts> parts, lite_session* session,
+                                 int chunk_rows, std::vector<prepared> prepare,
+                                 lite_cell_render render)
+    : session_(session),
+      columns_(static_cast<size_t>(sqlite3_column_count(parts->parts.front().scan.get()))),
+      prepare_(std::move(prepare)),
+      render_(std::move(render)),
+      parts_(std::move(parts)) {
+    chunk_rows_ = static_cast<size_t>(std::max(chunk_rows, 1));
+    for (size_t i = 0; i < parts_->parts.size(); ++i) {
+        auto l = std::make_unique<lane>();
+        l->db = parts_->parts[i].db;
+        l->stmt = parts_->parts[i].scan.get();
+        l->next_block = static_cast<int64_t>(i);
+        lanes_.push_back(std::move(l));
+    }
+    start();
+}
+
+void lite_read_ahead::start() {
     // A wide select list takes fewer rows a chunk, so that the cells stay small.
     const size_t most = std::max<size_t>(1, k_chunk_cells / std::max<size_t>(columns_, 1));
-    chunk_rows_ = std::min(static_cast<size_t>(std::max(chunk_rows, 1)), most);
+    chunk_rows_ = std::min(chunk_rows_, most);
     prepare_.resize(columns_, stored_only);
-    for (size_t i = 0; i < k_chunks; ++i) {
-        chunks_.push_back(std::make_unique<chunk>());
-        chunks_.back()->row_start.resize(chunk_rows_);
-        spare_.push_back(chunks_.back().get());
+    for (auto& l : lanes_) {
+        for (size_t i = 0; i < k_chunks; ++i) {
+            l->chunks.push_back(std::make_unique<chunk>());
+            l->chunks.back()->row_start.resize(chunk_rows_);
+            l->spare.push_back(l->chunks.back().get());
+        }
     }
-    reader_ = std::thread([this] { run(); });
+    try {
+        for (auto& l : lanes_) {
+            lane* each = l.get();
+            l->reader = std::thread([this, each] { run(*each); });
+        }
+    } catch (...) {
+        stop();
+        throw;
+    }
 }
 
 lite_read_ahead::~lite_read_ahead() {
@@ -118,69 +154,89 @@ lite_read_ahead::~lite_read_ahead() {
 }
 
 void lite_read_ahead::stop() noexcept {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
+    for (auto& l : lanes_) {
+        {
+            std::lock_guard lock(l->mutex);
+            l->stopping = true;
+        }
+        l->changed.notify_one();
     }
-    changed_.notify_one();
-    if (reader_.joinable()) reader_.join();
+    for (auto& l : lanes_) {
+        if (l->reader.joinable()) l->reader.join();
+    }
 }
 
-void lite_read_ahead::run() {
+void lite_read_ahead::run(lane& l) {
     for (;;) {
         chunk* c = nullptr;
         {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] {
-                return stopping_ ||
-                       (!spare_.empty() && ready_bytes_ + taken_bytes_ < k_ready_bytes);
+            std::unique_lock lock(l.mutex);
+            l.changed.wait(lock, [&l] {
+                return l.stopping ||
+                       (!l.spare.empty() && l.ready_bytes + l.taken_bytes < k_ready_bytes);
             });
-            if (stopping_) return;
+            if (l.stopping) return;
             // Chunks a large LOB grew let their memory go as soon as they are back, not when
             // their turn to be refilled comes: the next large row would find it still held.
-            for (chunk* spare : spare_) {
+            for (chunk* spare : l.spare) {
                 if (spare->arena.size() > k_kept_arena_bytes) {
-                    arena_bytes_ -= spare->arena.size();
+                    l.arena_bytes -= spare->arena.size();
                     spare->arena.release();
                 }
             }
             // A chunk never used yet would add its memory to what the others hold: past the
             // limit, the one given back last is refilled instead, in the memory it has.
-            if (spare_.front()->arena.empty() && arena_bytes_ >= k_arena_bytes) {
-                c = spare_.back();
-                spare_.pop_back();
+            if (l.spare.front()->arena.empty() && l.arena_bytes >= k_arena_bytes) {
+                c = l.spare.back();
+                l.spare.pop_back();
             } else {
-                c = spare_.front();
-                spare_.pop_front();
+                c = l.spare.front();
+                l.spare.pop_front();
             }
         }
         const size_t had = c->arena.size();
         try {
-            fill(*c);
+            fill(l, *c);
         } catch (...) {
             // Nothing may leave this thread: the failure travels to the client with the rows
             // read before it.
             c->failure = std::current_exception();
         }
-        arena_bytes_ += c->arena.size() - had;
+        l.arena_bytes += c->arena.size() - had;
         const bool last = c->last();
         {
-            std::lock_guard lock(mutex_);
-            ready_.push_back(c);
-            ready_bytes_ += c->used;
+            std::lock_guard lock(l.mutex);
+            l.ready.push_back(c);
+            l.ready_bytes += c->used;
         }
-        changed_.notify_one();
+        l.changed.notify_one();
         if (last) return;
     }
 }
 
-void lite_read_ahead::fill(chunk& c) {
+int lite_read_ahead::step_block(lane& l) {
+    if (!l.in_block) {
+        sqlite3_bind_int64(l.stmt, 1, parts_->block_low(l.next_block));
+        sqlite3_bind_int64(l.stmt, 2, parts_->block_high(l.next_block));
+        l.in_block = true;
+    }
+    const int rc = sqlite3_step(l.stmt);
+    if (rc == SQLITE_DONE) {
+        sqlite3_reset(l.stmt);
+        l.in_block = false;
+        l.next_block += static_cast<int64_t>(lanes_.size());
+    }
+    return rc;
+}
+
+void lite_read_ahead::fill(lane& l, chunk& c) {
     c.rows = 0;
     c.used = 0;
+    c.block_end = false;
     c.end = false;
     c.error.reset();
     c.failure = nullptr;
-    sqlite3_mutex* m = sqlite3_db_mutex(db_);
+    sqlite3_mutex* m = sqlite3_db_mutex(l.db);
     // Left however the copying ends, a raise included: the session needs the connection back.
     struct held {
         sqlite3_mutex* mutex;
@@ -191,30 +247,37 @@ void lite_read_ahead::fill(chunk& c) {
         const held hold(m);
         for (size_t n = 0; n < k_rows_per_hold && c.rows < chunk_rows_ && c.used < k_chunk_bytes;
              ++n) {
-            if (on_row_) {
-                on_row_ = false;
+            if (l.on_row) {
+                l.on_row = false;
             } else {
                 lite_clear_function_error();
-                const int rc = sqlite3_step(stmt_);
+                const int rc = parts_ ? step_block(l) : sqlite3_step(l.stmt);
+                if (rc == SQLITE_DONE && parts_) {
+                    // A chunk holds the rows of one block at most: the client turns to the
+                    // next lane where the block ends.
+                    c.block_end = true;
+                    c.end = l.next_block >= parts_->blocks;
+                    return;
+                }
                 if (rc == SQLITE_DONE) {
                     c.end = true;
                 } else if (rc != SQLITE_ROW) {
-                    c.error = lite_sqlite_error(db_, session_);
+                    c.error = lite_sqlite_error(l.db, session_);
                 }
                 if (rc != SQLITE_ROW) break;
             }
-            copy_row(c);
+            copy_row(l.stmt, c);
         }
         if (c.end || c.error) return;
     }
 }
 
-void lite_read_ahead::copy_row(chunk& c) {
+void lite_read_ahead::copy_row(sqlite3_stmt* stmt, chunk& c) {
     c.row_start[c.rows] = c.used;
     for (size_t col = 0; col < columns_; ++col) {
         const int i = static_cast<int>(col);
         // One call into the connection a cell: the value's own accessors take no lock.
-        sqlite3_value* v = sqlite3_column_value(stmt_, i);
+        sqlite3_value* v = sqlite3_column_value(stmt, i);
         lite_cell_view cell;
         cell.type = sqlite3_value_type(v);
         if (cell.type == SQLITE_TEXT || cell.type == SQLITE_BLOB) {
@@ -319,6 +382,15 @@ void lite_read_ahead::decode_row() {
     }
 }
 
+void lite_read_ahead::give_back(lane& l, chunk* c) {
+    {
+        std::lock_guard lock(l.mutex);
+        l.spare.push_back(c);
+        l.taken_bytes = 0;
+    }
+    l.changed.notify_one();
+}
+
 bool lite_read_ahead::next() {
     if (finished_) return false;
     if (current_ != nullptr && row_ + 1 < current_->rows) {
@@ -330,7 +402,16 @@ bool lite_read_ahead::next() {
         if (current_ != nullptr) {
             chunk* done = current_;
             current_ = nullptr;
-            if (done->last()) {
+            lane& from = *lanes_[lane_];
+            const bool failed = done->error.has_value() || done->failure != nullptr;
+            bool over = failed || (done->end && !parts_);
+            if (!failed && done->block_end) {
+                // The next block is the next lane's.
+                ++block_;
+                over = block_ >= parts_->blocks;
+                lane_ = static_cast<size_t>(block_ % static_cast<int64_t>(lanes_.size()));
+            }
+            if (over) {
                 finished_ = true;
                 std::optional<lite_error> error = std::move(done->error);
                 std::exception_ptr failure = done->failure;
@@ -339,22 +420,19 @@ bool lite_read_ahead::next() {
                 if (failure) std::rethrow_exception(failure);
                 return false;
             }
-            {
-                std::lock_guard lock(mutex_);
-                spare_.push_back(done);
-                taken_bytes_ = 0;
-            }
-            changed_.notify_one();
+            // A lane's last chunk stays with the client: its reader has stopped.
+            if (!done->end) give_back(from, done);
         }
+        lane& l = *lanes_[lane_];
         {
             // Taking a chunk moves its bytes from those ready to those taken: the reader's room
             // is the same, so it need not be woken.
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return !ready_.empty(); });
-            current_ = ready_.front();
-            ready_.pop_front();
-            ready_bytes_ -= current_->used;
-            taken_bytes_ = current_->used;
+            std::unique_lock lock(l.mutex);
+            l.changed.wait(lock, [&l] { return !l.ready.empty(); });
+            current_ = l.ready.front();
+            l.ready.pop_front();
+            l.ready_bytes -= current_->used;
+            l.taken_bytes = current_->used;
         }
         row_ = 0;
         if (current_->rows > 0) {

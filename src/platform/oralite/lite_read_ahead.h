@@ -12,8 +12,12 @@
 // may go on using the connection between chunks. Statements whose evaluation changes session
 // state (sequences) must not be read ahead: the caller decides.
 //
-// Thread-safety: the client side (next, cell, stop) belongs to one thread; the reader thread is
-// private to the object.
+// A plain scan of a table may be read by several readers at once, each on a connection of its
+// own (lite_scan_parts): a lane each, with its own chunks, taken in turn a block of rowids at a
+// time, so that the client sees the rows in the order one reader would give them.
+//
+// Thread-safety: the client side (next, cell, stop) belongs to one thread; the reader threads
+// are private to the object.
 #ifndef TW_PLATFORM_ORALITE_LITE_READ_AHEAD_H
 #define TW_PLATFORM_ORALITE_LITE_READ_AHEAD_H
 
@@ -32,6 +36,7 @@
 #include <vector>
 
 #include "lite_engine.h"
+#include "lite_scan_parts.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -67,6 +72,10 @@ public:
     // and for the cells other than integers of those marked `shown_number`.
     lite_read_ahead(sqlite3* db, sqlite3_stmt* stmt, lite_session* session, int chunk_rows,
                     bool on_row, std::vector<prepared> prepare, lite_cell_render render);
+    // Starts reading the rows of `parts`, a reader a part: the rows after the one the
+    // statement gave, as reading the statement on would give them.
+    lite_read_ahead(std::unique_ptr<lite_scan_parts> parts, lite_session* session, int chunk_rows,
+                    std::vector<prepared> prepare, lite_cell_render render);
     // Stops the reader and waits for it.
     ~lite_read_ahead();
     lite_read_ahead(const lite_read_ahead&) = delete;
@@ -98,8 +107,10 @@ public:
         std::memcpy(&out, c.date, sizeof out);
         return true;
     }
-    // Stops the reader and waits for it; the statement is the caller's again. Safe to repeat.
+    // Stops the readers and waits for them; the statement is the caller's again. Safe to repeat.
     void stop() noexcept;
+    // The readers reading at once.
+    size_t lanes() const noexcept { return lanes_.size(); }
 
 private:
     // A chunk's memory, grown without being cleared: the pages past its rows are never
@@ -133,7 +144,8 @@ private:
         size_t used = 0;
         std::vector<size_t> row_start;  // where each row begins in the arena
         size_t rows = 0;
-        bool end = false;                 // the statement ended after these rows
+        bool block_end = false;           // a lane's block of rowids ended after these rows
+        bool end = false;                 // the statement ended after these rows, or the lane
         std::optional<lite_error> error;  // ... or failed after them
         // ... or reading failed on the reader's thread (out of memory, a cell that cannot be
         // rendered): raised to the client in the fetch, where it would have come reading plainly.
@@ -148,34 +160,51 @@ private:
         size_t ready_size = 0;
     };
 
+    // One reader: its statement, its thread and the chunks it fills.
+    struct lane {
+        sqlite3* db = nullptr;
+        sqlite3_stmt* stmt = nullptr;
+        bool on_row = false;
+        int64_t next_block = 0;  // reading parts: the block it reads or reads next
+        bool in_block = false;   // ... and whether its range is bound
+
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<chunk*> ready;
+        size_t ready_bytes = 0;    // the bytes of the rows in ready
+        size_t taken_bytes = 0;    // ... and of the chunk the client reads
+        std::deque<chunk*> spare;  // the chunk given back longest ago first
+        size_t arena_bytes = 0;    // the memory of every chunk's arena; the reader's own
+        std::vector<std::unique_ptr<chunk>> chunks;
+        bool stopping = false;
+        std::thread reader;
+    };
+
+    // Sizes the chunks and starts a reader a lane.
+    void start();
     // Decodes the current row's cells into row_cells_.
     void decode_row();
-    void run();
-    void fill(chunk& c);
-    void copy_row(chunk& c);
+    void run(lane& l);
+    void fill(lane& l, chunk& c);
+    // Steps a lane reading parts on: its next row of the current block, SQLITE_DONE at the
+    // block's end.
+    int step_block(lane& l);
+    void copy_row(sqlite3_stmt* stmt, chunk& c);
+    // Hands a chunk the client has read back to its lane.
+    void give_back(lane& l, chunk* c);
 
-    sqlite3* db_;
-    sqlite3_stmt* stmt_;
     lite_session* session_;
     size_t columns_;
     size_t chunk_rows_ = 1;
-    bool on_row_;
     std::vector<prepared> prepare_;
     lite_cell_render render_;
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<chunk*> ready_;
-    size_t ready_bytes_ = 0;    // the bytes of the rows in ready_
-    size_t taken_bytes_ = 0;    // ... and of the chunk the client reads
-    std::deque<chunk*> spare_;  // the chunk given back longest ago first
-    size_t arena_bytes_ = 0;    // the memory of every chunk's arena; the reader's own
-    std::vector<std::unique_ptr<chunk>> chunks_;
-    bool stopping_ = false;
-    std::thread reader_;
+    std::unique_ptr<lite_scan_parts> parts_;  // reading parts: the connections
+    std::vector<std::unique_ptr<lane>> lanes_;
 
     // Client side.
     chunk* current_ = nullptr;
+    size_t lane_ = 0;    // the lane current_ comes from
+    int64_t block_ = 0;  // reading parts: the block the client reads
     size_t row_ = 0;
     std::vector<decoded_cell> row_cells_;
     bool finished_ = false;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 #include "ddl/lite_dictionary.h"
 #include "lite_engine.h"
@@ -16,6 +17,7 @@
 #include "lite_value_text.h"
 #include "lite_internal.h"
 #include "lite_read_ahead.h"
+#include "lite_scan_parts.h"
 #include "lite_cell_numbers.h"
 #include "lite_errors.h"
 #include "lite_names.h"
@@ -140,10 +142,34 @@ void check_set_operands(lite_type_resolver& resolver, const lite_query& q) {
     }
 }
 
+// Readers that share a scan by default: the client's own threads want the rest of a small
+// machine.
+size_t default_scan_lanes() {
+    return std::thread::hardware_concurrency() >= 6 ? 2 : 1;
+}
+
+// Whether every cell of the columns is small: rows of LOBs and LONGs are read by one reader,
+// whose memory is bounded by the largest row, not by two rows in each lane.
+bool small_cells(const std::vector<lite_column>& columns) {
+    return std::none_of(columns.begin(), columns.end(), [](const lite_column& c) {
+        switch (c.type_code) {
+            case LITE_LONG:
+            case LITE_LONG_RAW:
+            case LITE_CLOB:
+            case LITE_BLOB:
+            case LITE_BFILE:
+            case LITE_NAMED:
+                return true;
+            default:
+                return false;
+        }
+    });
+}
+
 }  // namespace
 
 lite_statement::lite_statement(lite_session& session, std::string oracle_sql)
-    : session_(session), oracle_sql_(std::move(oracle_sql)) {}
+    : session_(session), oracle_sql_(std::move(oracle_sql)), scan_lanes_(default_scan_lanes()) {}
 
 lite_statement::~lite_statement() {
     stop_read_ahead();
@@ -309,6 +335,12 @@ void lite_statement::execute() {
     }
     sqlite3_reset(stmt_.get());
     if (kind_ == kind::dml) session_.begin_if_needed();
+    // A scan to be read in parts takes its snapshot with the table's writers held off, so that
+    // the parts' connections can open theirs in the same one.
+    std::unique_ptr<lite_scan_lock> scan_lock;
+    if (kind_ == kind::query && scan_lanes_ > 1 && may_read_ahead()) {
+        scan_lock = lite_scan_lock::take(conn_, sqlite_sql_);
+    }
     lite_clear_function_error();
     int rc = sqlite3_step(stmt_.get());
     if (kind_ == kind::dml) {
@@ -333,6 +365,9 @@ void lite_statement::execute() {
     pending_row_ = rc == SQLITE_ROW;
     at_end_ = rc == SQLITE_DONE;
     describe();
+    if (scan_lock && pending_row_ && !hidden_rowid_ && small_cells(columns_)) {
+        scan_parts_ = scan_lock->open_parts(scan_lanes_, scan_block_);
+    }
 }
 
 void lite_statement::describe_only() {
@@ -459,17 +494,31 @@ void lite_statement::start_read_ahead() {
         return number_text(col, c.type, c.integer, c.real, out);
     };
     try {
-        // The statement stands on the row just stepped to: the reader hands it over first.
-        read_ahead_ =
-            std::make_unique<lite_read_ahead>(conn_, stmt_.get(), &session_, read_ahead_rows_, true,
-                                              std::move(prepare), render_ahead);
+        if (scan_parts_) {
+            // The parts read on from the statement's first row, in its snapshot: the statement
+            // itself has nothing more to read.
+            read_ahead_ = std::make_unique<lite_read_ahead>(std::move(scan_parts_), &session_,
+                                                            read_ahead_rows_, std::move(prepare),
+                                                            render_ahead);
+            sqlite3_reset(stmt_.get());
+        } else {
+            // The statement stands on the row just stepped to: the reader hands it over first.
+            read_ahead_ =
+                std::make_unique<lite_read_ahead>(conn_, stmt_.get(), &session_, read_ahead_rows_,
+                                                  true, std::move(prepare), render_ahead);
+        }
     } catch (const std::system_error&) {
         return;  // no thread to be had: the rows are read as the client asks for them
     }
     session_.reading_ahead_.push_back(this);
 }
 
+size_t lite_statement::reading_lanes() const noexcept {
+    return read_ahead_ ? read_ahead_->lanes() : 0;
+}
+
 void lite_statement::stop_read_ahead() noexcept {
+    scan_parts_.reset();
     if (!read_ahead_) return;
     read_ahead_.reset();
     auto& list = session_.reading_ahead_;
@@ -516,6 +565,12 @@ bool lite_statement::next() {
     if (at_end_) {
         has_row_ = false;
         return false;
+    }
+    if (rows_ == 1 && scan_parts_) {
+        // Read in parts from the second row on; the statement steps on as before when no
+        // thread is to be had.
+        start_read_ahead();
+        if (read_ahead_) return next_ahead();
     }
     lite_clear_function_error();
     int rc = sqlite3_step(stmt_.get());

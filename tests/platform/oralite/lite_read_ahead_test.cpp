@@ -19,44 +19,65 @@ using rows_t = std::vector<std::vector<std::string>>;
 // Every cell of every row as text() and bytes() show it, with what the other accessors say of it.
 struct reading {
     rows_t rows;
-    int error = 0;  // ORA number the walk ended with
+    int error = 0;     // ORA number the walk ended with
+    size_t lanes = 0;  // the readers that read it ahead, as its second row was fetched
 };
 
-reading walk(lite_session& s, const std::string& sql, int read_ahead) {
-    reading r;
-    auto st = s.prepare(sql);
-    st->set_read_ahead(read_ahead);
+// The cells of the current row.
+std::vector<std::string> cells(lite_statement& st) {
+    const int n = static_cast<int>(st.columns().size());
+    std::vector<std::string> row;
+    for (int c = 0; c < n; ++c) {
+        if (st.is_null(c)) {
+            row.emplace_back("<null>");
+            continue;
+        }
+        const auto b = st.bytes(c);
+        std::string cell = std::string(st.text(c)) + "|" + std::to_string(b.size()) + "|" +
+                           std::to_string(st.storage_class(c)) + "|" +
+                           std::to_string(st.as_int64(c)) + "|";
+        // Last: reading a cell as a date may change how SQLite holds it.
+        try {
+            const lite_datetime d = st.as_datetime(c);
+            cell += std::to_string(d.year) + "-" + std::to_string(d.month) + "-" +
+                    std::to_string(d.day) + " " + std::to_string(d.hour) + ":" +
+                    std::to_string(d.minute) + ":" + std::to_string(d.second) + "." +
+                    std::to_string(d.nanosecond);
+        } catch (const lite_error&) {
+            cell += "no date";
+        }
+        row.push_back(std::move(cell));
+    }
+    return row;
+}
+
+// Reads the rest of an executed statement's rows into `r`.
+void read_on(lite_statement& st, reading& r) {
     try {
-        st->execute();
-        const int n = static_cast<int>(st->columns().size());
-        while (st->next()) {
-            std::vector<std::string> row;
-            for (int c = 0; c < n; ++c) {
-                if (st->is_null(c)) {
-                    row.emplace_back("<null>");
-                    continue;
-                }
-                const auto b = st->bytes(c);
-                std::string cell = std::string(st->text(c)) + "|" + std::to_string(b.size()) + "|" +
-                                   std::to_string(st->storage_class(c)) + "|" +
-                                   std::to_string(st->as_int64(c)) + "|";
-                // Last: reading a cell as a date may change how SQLite holds it.
-                try {
-                    const lite_datetime d = st->as_datetime(c);
-                    cell += std::to_string(d.year) + "-" + std::to_string(d.month) + "-" +
-                            std::to_string(d.day) + " " + std::to_string(d.hour) + ":" +
-                            std::to_string(d.minute) + ":" + std::to_string(d.second) + "." +
-                            std::to_string(d.nanosecond);
-                } catch (const lite_error&) {
-                    cell += "no date";
-                }
-                row.push_back(std::move(cell));
-            }
-            r.rows.push_back(std::move(row));
+        while (st.next()) {
+            r.rows.push_back(cells(st));
+            if (r.rows.size() == 2) r.lanes = st.reading_lanes();
         }
     } catch (const lite_error& e) {
         r.error = e.code();
     }
+}
+
+// Every row of `sql`, read ahead in chunks of `read_ahead` rows; `lanes` readers share a plain
+// scan of blocks of `block` rowids (0: the statement's own choice).
+reading walk(lite_session& s, const std::string& sql, int read_ahead, size_t lanes = 0,
+             int64_t block = 0) {
+    reading r;
+    auto st = s.prepare(sql);
+    st->set_read_ahead(read_ahead);
+    if (lanes > 0) st->set_scan_lanes(lanes, block);
+    try {
+        st->execute();
+    } catch (const lite_error& e) {
+        r.error = e.code();
+        return r;
+    }
+    read_on(*st, r);
     return r;
 }
 
@@ -241,6 +262,149 @@ TEST_F(LiteReadAhead, SequencesAreDrawnOnlyForRowsFetched) {
     EXPECT_EQ(st->text(0), "3");
     st.reset();
     EXPECT_EQ(lite_cell(*s_, "SELECT S.CURRVAL FROM DUAL"), "3");
+}
+
+// A table of plain cells, read in parts: 6,000 rows in rowid order, with a run of deleted rows
+// as long as many blocks and holes scattered through the rest.
+class LiteScanParts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        s_ = inst_.logon();
+        s_->execute(
+            "CREATE TABLE P (ID NUMBER(10) PRIMARY KEY, NAME VARCHAR2(40 CHAR), PRICE "
+            "NUMBER(12,2), CREATED DATE, STAMP TIMESTAMP(6), NOTE VARCHAR2(20))");
+        auto ins = s_->prepare(
+            "INSERT INTO P VALUES (:1, :2, :3, TO_DATE(:4, 'YYYY-MM-DD'), "
+            "TO_TIMESTAMP(:5, 'YYYY-MM-DD HH24:MI:SS.FF6'), :6)");
+        for (int i = 1; i <= 6000; ++i) {
+            // Keys that run against the rowids, so that an index order would show.
+            ins->bind_int64(1, 7000 - i);
+            ins->bind_text(2, "n\u00e9 " + std::to_string(i) + " \U0001F600");
+            ins->bind_double(3, i * 1.25);
+            ins->bind_text(4, std::to_string(1900 + i % 120) + "-02-28");
+            ins->bind_text(5, "2024-03-01 12:" + std::to_string(10 + i % 50) + ":56." +
+                                  std::to_string(100000 + i));
+            if (i % 4 == 0) {
+                ins->bind_null(6);
+            } else {
+                ins->bind_text(6, "note " + std::to_string(i % 9));
+            }
+            ins->execute();
+        }
+        s_->execute("DELETE FROM P WHERE ID BETWEEN 3000 AND 4500 OR MOD(ID, 97) = 0");
+        s_->commit();
+        plain_ = walk(*s_, "SELECT * FROM P", 1);
+        ASSERT_EQ(plain_.error, 0);
+        ASSERT_GT(plain_.rows.size(), 4000u);
+    }
+
+    lite_scratch inst_;
+    std::unique_ptr<lite_session> s_;
+    reading plain_;  // the table read row by row
+};
+
+TEST_F(LiteScanParts, GiveTheRowsOfOneReaderInItsOrder) {
+    for (const auto& [lanes, block] : {std::pair<size_t, int64_t>{2, 64}, {3, 100}, {4, 7}}) {
+        const reading parts = walk(*s_, "SELECT * FROM P", 256, lanes, block);
+        EXPECT_EQ(parts.error, 0) << lanes;
+        EXPECT_EQ(parts.lanes, lanes);
+        EXPECT_EQ(parts.rows, plain_.rows) << lanes << " " << block;
+    }
+    // A chunk smaller than a block, and a select list of columns.
+    EXPECT_EQ(walk(*s_, "SELECT * FROM P", 5, 3, 64).rows, plain_.rows);
+    const std::string listed = "SELECT STAMP, ID, NOTE FROM P";
+    const reading some = walk(*s_, listed, 64, 2, 50);
+    EXPECT_EQ(some.lanes, 2u);
+    EXPECT_EQ(some.rows, walk(*s_, listed, 1).rows);
+    // Too few blocks to share: one reader.
+    const reading few = walk(*s_, "SELECT * FROM P", 256, 2, 4096);
+    EXPECT_EQ(few.lanes, 1u);
+    EXPECT_EQ(few.rows, plain_.rows);
+}
+
+TEST_F(LiteScanParts, KeepTheSnapshotOfTheFirstRow) {
+    auto st = s_->prepare("SELECT * FROM P");
+    st->set_read_ahead(128);
+    st->set_scan_lanes(3, 64);
+    st->execute();
+    reading r;
+    ASSERT_TRUE(st->next());
+    r.rows.push_back(cells(*st));
+    // Another session changes, removes and adds rows all over the table, and commits, before
+    // the parts read a row.
+    auto other = inst_.logon();
+    other->execute("UPDATE P SET NAME = 'changed' WHERE MOD(ID, 3) = 0");
+    other->execute("DELETE FROM P WHERE MOD(ID, 5) = 0");
+    other->execute("INSERT INTO P (ID, NAME) SELECT ID + 10000, 'added' FROM P");
+    other->commit();
+    read_on(*st, r);
+    EXPECT_EQ(r.error, 0);
+    EXPECT_EQ(r.lanes, 3u);
+    EXPECT_EQ(r.rows, plain_.rows);
+    // A new execute reads the table as it is now.
+    EXPECT_NE(walk(*s_, "SELECT * FROM P", 128, 3, 64).rows.size(), plain_.rows.size());
+}
+
+TEST_F(LiteScanParts, AWriterAtWorkOrTheSessionsOwnChangesMeanOneReader) {
+    // Another session has written and not committed: the table is read plainly at once, with
+    // no wait for that writer, and without its row.
+    auto other = inst_.logon();
+    other->execute("INSERT INTO P (ID, NAME) VALUES (100000, 'uncommitted')");
+    const reading while_written = walk(*s_, "SELECT * FROM P", 256, 3, 64);
+    EXPECT_EQ(while_written.lanes, 1u);
+    EXPECT_EQ(while_written.rows, plain_.rows);
+    other->rollback();
+    // This session's own uncommitted row is among the rows it reads.
+    s_->execute("INSERT INTO P (ID, NAME) VALUES (100001, 'mine')");
+    const reading own = walk(*s_, "SELECT * FROM P", 256, 3, 64);
+    EXPECT_EQ(own.lanes, 1u);
+    ASSERT_EQ(own.rows.size(), plain_.rows.size() + 1);
+    EXPECT_EQ(own.rows.back()[1].substr(0, 5), "mine|");
+    s_->rollback();
+}
+
+TEST_F(LiteScanParts, OnlyPlainScansOfSmallCellsAreShared) {
+    // A column that an index holds is read from the index, in its order: the parts would give
+    // the rows in rowid order.
+    s_->execute("CREATE TABLE K (A NUMBER(10), B VARCHAR2(200))");
+    s_->execute("CREATE INDEX K_A ON K (A)");
+    s_->execute("INSERT INTO K SELECT ID, RPAD(NAME, 150, 'x') FROM P");
+    s_->execute("CREATE TABLE L (ID NUMBER(10), DOC CLOB)");
+    s_->execute("INSERT INTO L SELECT ID, NAME FROM P");
+    s_->commit();
+    for (const std::string sql : {
+             "SELECT * FROM P WHERE ID > 10",
+             "SELECT * FROM P ORDER BY ID",
+             "SELECT ID, NAME || 'x' FROM P",
+             "SELECT A FROM K",
+             "SELECT * FROM L",
+         }) {
+        const reading plain = walk(*s_, sql, 1);
+        const reading ahead = walk(*s_, sql, 256, 3, 64);
+        EXPECT_EQ(ahead.lanes, 1u) << sql;
+        EXPECT_EQ(ahead.rows, plain.rows) << sql;
+    }
+}
+
+TEST_F(LiteScanParts, ACursorLeftHalfWayStopsItsReaders) {
+    auto st = s_->prepare("SELECT * FROM P");
+    st->set_read_ahead(16);
+    st->set_scan_lanes(3, 64);
+    st->execute();
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(st->next());
+    EXPECT_EQ(st->reading_lanes(), 3u);
+    // Executed again, the statement reads every row from the first; left open, its readers
+    // stop with it, and the table can go.
+    st->execute();
+    reading r;
+    read_on(*st, r);
+    EXPECT_EQ(r.rows, plain_.rows);
+    st->execute();
+    ASSERT_TRUE(st->next());
+    ASSERT_TRUE(st->next());
+    st.reset();
+    s_->execute("DROP TABLE P");
+    EXPECT_EQ(lite_fails_with(*s_, "SELECT * FROM P"), 942);
 }
 
 }  // namespace
