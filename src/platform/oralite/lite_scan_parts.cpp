@@ -44,30 +44,34 @@ std::string plain_scan_table(std::string_view sql) {
 }
 
 // True when `table` names, on `db`, a table of the session's own schema that has its rowid: no
-// temporary object of the name comes before it, and no column of it hides the rowid.
+// temporary object of the name comes before it, and no column of it hides the rowid. Asked of
+// the schemas SQLite holds in memory: a listing of the tables would describe every dictionary
+// view of the session.
 bool plain_table_of_main(sqlite3* db, const std::string& table) {
-    lite_stmt list;
-    if (!lite_stmt::try_prepare(db, "SELECT \"schema\", type, wr FROM pragma_table_list(?1)",
-                                list)) {
+    const char* t = table.c_str();
+    if (sqlite3_table_column_metadata(db, "temp", t, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr) == SQLITE_OK) {
         return false;
     }
-    list.text(1, table);
-    bool in_main = false;
-    while (sqlite3_step(list.get()) == SQLITE_ROW) {
-        const std::string schema = list.col(0);
-        if (schema == "temp") return false;
-        if (schema == "main") in_main = list.col(1) == "table" && list.i64(2) == 0;
-    }
-    if (!in_main) return false;
-    lite_stmt hiding;
-    if (!lite_stmt::try_prepare(db,
-                                "SELECT count(*) FROM pragma_table_info(?1, 'main') WHERE "
-                                "lower(name) IN ('rowid', '_rowid_', 'oid')",
-                                hiding)) {
+    lite_stmt kind;
+    if (!lite_stmt::try_prepare(
+            db, "SELECT type FROM main.sqlite_schema WHERE name = ?1 COLLATE NOCASE", kind)) {
         return false;
     }
-    hiding.text(1, table);
-    return sqlite3_step(hiding.get()) == SQLITE_ROW && hiding.i64(0) == 0;
+    kind.text(1, table);
+    if (sqlite3_step(kind.get()) != SQLITE_ROW || kind.col(0) != "table") return false;
+    // Each name of the rowid must be the rowid itself, or a column that is it (an INTEGER
+    // PRIMARY KEY): a column of the name otherwise hides it, and a table without one has none.
+    for (const char* name : {"rowid", "oid", "_rowid_"}) {
+        const char* type = nullptr;
+        int primary_key = 0;
+        if (sqlite3_table_column_metadata(db, "main", t, name, &type, nullptr, nullptr,
+                                          &primary_key, nullptr) != SQLITE_OK ||
+            type == nullptr || sqlite3_stricmp(type, "INTEGER") != 0 || primary_key == 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // True when SQLite reads `sql` by walking `table` itself, in rowid order, and not an index.
