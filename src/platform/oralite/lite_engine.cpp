@@ -115,7 +115,7 @@ void open_dictionary(const std::string& dir, db_guard& g, bool must_exist) {
         throw lite_error(ora_err::oracle_not_available, "ORACLE not available");
     if (!must_exist) create_private_file(path);
     int flags = SQLITE_OPEN_READWRITE | (must_exist ? 0 : SQLITE_OPEN_CREATE);
-    lite_use_own_mutexes();
+    lite_configure_sqlite();
     if (sqlite3_open_v2(path.c_str(), &g.db, flags, nullptr) != SQLITE_OK) {
         throw lite_error(ora_err::oracle_not_available, "ORACLE not available");
     }
@@ -366,7 +366,7 @@ void lite_instance::add_user(const std::string& dir, const std::string& name,
 void lite_instance::create_schema_file(const std::string& dir, const std::string& user) {
     db_guard u;
     std::string path = (fs::path(dir) / (user + ".db")).string();
-    lite_use_own_mutexes();
+    lite_configure_sqlite();
     create_private_file(path);
     if (sqlite3_open_v2(path.c_str(), &u.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
@@ -498,7 +498,7 @@ void lite_session::open(const std::string& dir, const std::string& user_in,
     fs::path base(dir);
     std::string main_path = (base / (user + ".db")).string();
     sqlite3* db = nullptr;
-    lite_use_own_mutexes();
+    lite_configure_sqlite();
     if (sqlite3_open_v2(main_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr) !=
         SQLITE_OK) {
         sqlite3_close(db);
@@ -714,7 +714,7 @@ int64_t lite_session::sequence_value(const std::string& owner, const std::string
 sqlite3* lite_session::sequence_connection() {
     if (seq_db_) return seq_db_;
     std::string path = (fs::path(dir_) / "dictionary.db").string();
-    lite_use_own_mutexes();
+    lite_configure_sqlite();
     if (sqlite3_open_v2(path.c_str(), &seq_db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         sqlite3_close(seq_db_);
         seq_db_ = nullptr;

@@ -82,12 +82,13 @@ int not_held(sqlite3_mutex* m) {
 
 }  // namespace
 
-void lite_use_own_mutexes() {
+void lite_configure_sqlite() {
     static std::once_flag once;
     std::call_once(once, [] {
         static const sqlite3_mutex_methods methods{init,      end,   alloc, free_mutex, enter,
                                                    try_enter, leave, held,  not_held};
         // SQLITE_MISUSE when SQLite is in use already: its own mutexes then stay.
         sqlite3_config(SQLITE_CONFIG_MUTEX, &methods);
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     });
 }

@@ -25,7 +25,7 @@ bool others_may_enter(sqlite3_mutex* m) {
 class LiteMutex : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        lite_use_own_mutexes();
+        lite_configure_sqlite();
         ASSERT_EQ(sqlite3_initialize(), SQLITE_OK);
     }
 };
