@@ -115,17 +115,18 @@ ub2 ora_date::define_type() const noexcept {
 }
 
 ora_date::ora_date(OCIParam* param) : ora_type(param) {
+    // A DATE arrives in the server's own seven bytes, read here without a call per value; a
+    // timestamp's fraction and zone only a descriptor carries.
+    if (m_data_type == SQLT_DAT) return;
     ora_engine& eng = ora_engine::instance();
     eng.check_err(eng.oci().DescriptorAlloc(eng.env(), reinterpret_cast<void**>(&m_datetime),
                                             descriptor_kind(), 0, nullptr));
-    if (m_data_type != SQLT_DAT) {
-        sb1 scale = 0;
-        eng.check_err(
-            eng.oci().AttrGet(param, OCI_DTYPE_PARAM, &scale, nullptr, OCI_ATTR_SCALE, eng.err()));
-        m_scale = scale < 0 ? 0 : scale;
-        m_digits = m_scale > k_max_digits ? k_max_digits : m_scale;
-        for (int i = 0; i < m_digits; ++i) m_unit /= 10;
-    }
+    sb1 scale = 0;
+    eng.check_err(
+        eng.oci().AttrGet(param, OCI_DTYPE_PARAM, &scale, nullptr, OCI_ATTR_SCALE, eng.err()));
+    m_scale = scale < 0 ? 0 : scale;
+    m_digits = m_scale > k_max_digits ? k_max_digits : m_scale;
+    for (int i = 0; i < m_digits; ++i) m_unit /= 10;
 }
 
 ora_date::~ora_date() {
@@ -145,6 +146,12 @@ std::shared_ptr<t_ftd> ora_date::get_ftd() const {
 void ora_date::define(OCIStmt* stmt, int pos) {
     tk_log(1, "ora_date::define(%d)", pos);
     ora_engine& eng = ora_engine::instance();
+    if (m_data_type == SQLT_DAT) {
+        eng.check_err(eng.oci().DefineByPos(stmt, &m_define, eng.err(), static_cast<ub4>(pos),
+                                            m_date, sizeof m_date, SQLT_DAT, &m_null_ind,
+                                            &m_ret_len, &m_ret_code, OCI_DEFAULT));
+        return;
+    }
     // A timestamp is defined through its descriptor: the buffer is the descriptor's pointer.
     eng.check_err(
         eng.oci().DefineByPos(stmt, &m_define, eng.err(), static_cast<ub4>(pos), &m_datetime,
@@ -154,19 +161,32 @@ void ora_date::define(OCIStmt* stmt, int pos) {
 
 void ora_date::to_variant(ole_variant& out) {
     tk_log(1, "ora_date::to_variant");
-    if (!m_datetime) throw tk_mail_assertion("ora_type", 572);
-    ora_engine& eng = ora_engine::instance();
     sb2 year = 0;
     ub1 month = 0, day = 0, hour = 0, minute = 0, second = 0;
     ub4 fraction = 0;
-    eng.check_err(eng.oci().DateTimeGetDate(eng.env(), eng.err(), m_datetime, &year, &month, &day));
-    eng.check_err(eng.oci().DateTimeGetTime(eng.env(), eng.err(), m_datetime, &hour, &minute,
-                                            &second, &fraction));
+    if (m_data_type == SQLT_DAT) {
+        // Century and year of the century in excess-100 (a year BC counts down from 100), then
+        // month, day, and the time's fields in excess-1.
+        year = static_cast<sb2>((m_date[0] - 100) * 100 + (m_date[1] - 100));
+        month = m_date[2];
+        day = m_date[3];
+        hour = static_cast<ub1>(m_date[4] - 1);
+        minute = static_cast<ub1>(m_date[5] - 1);
+        second = static_cast<ub1>(m_date[6] - 1);
+    } else {
+        if (!m_datetime) throw tk_mail_assertion("ora_type", 572);
+        ora_engine& eng = ora_engine::instance();
+        eng.check_err(
+            eng.oci().DateTimeGetDate(eng.env(), eng.err(), m_datetime, &year, &month, &day));
+        eng.check_err(eng.oci().DateTimeGetTime(eng.env(), eng.err(), m_datetime, &hour, &minute,
+                                                &second, &fraction));
+    }
     if (m_data_type != SQLT_DAT) {
         long long zone = 0;
         if (m_data_type == SQLT_TIMESTAMP_TZ) {
             // One instant, one text: the value's own zone is applied, so the column holds UTC.
             sb1 zone_hours = 0, zone_minutes = 0;
+            ora_engine& eng = ora_engine::instance();
             eng.check_err(eng.oci().DateTimeGetTimeZoneOffset(eng.env(), eng.err(), m_datetime,
                                                               &zone_hours, &zone_minutes));
             zone = zone_hours * 3600 + zone_minutes * 60;

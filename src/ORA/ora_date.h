@@ -1,4 +1,5 @@
-// ora_date: a DATE or TIMESTAMP column, fetched into a timestamp descriptor.  A DATE (or a
+// ora_date: a DATE or TIMESTAMP column, a DATE fetched in its seven bytes, a TIMESTAMP into a
+// timestamp descriptor.  A DATE (or a
 // TIMESTAMP without fractions) reads as VT_DATE; a TIMESTAMP with fractions of a second reads as
 // its ISO text with as many fraction digits as the column declares (up to six, what a MySQL
 // DATETIME holds), since a VT_DATE keeps milliseconds only.  A TIMESTAMP WITH TIME ZONE value is
@@ -37,7 +38,8 @@ private:
     ub4 descriptor_kind() const noexcept;
     ub2 define_type() const noexcept;
 
-    OCIDateTime* m_datetime = nullptr;
+    OCIDateTime* m_datetime = nullptr;  // a timestamp's; a DATE is read into m_date
+    ub1 m_date[7] = {};
     // Fraction digits the column declares (0 to 9), and those its values carry (up to 6).
     int m_scale = 0;
     int m_digits = 0;

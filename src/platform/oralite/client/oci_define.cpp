@@ -301,14 +301,22 @@ inline bool fill_ready_text(const lite_read_ahead& ahead, const OCIDefine& d) {
 }
 
 // The cell of a one-row date or timestamp define, from a row read ahead, when the reader has
-// read its date: into the descriptor with no other look at the cell. False leaves the cell to
-// fill_cell's general way, a NULL or a missing descriptor included.
+// read its date: into the descriptor, or the seven bytes of a DATE, with no other look at the
+// cell. False leaves the cell to fill_cell's general way, a NULL or a missing descriptor
+// included.
 inline bool fill_ready_date(const lite_read_ahead& ahead, const OCIDefine& d) {
+    if (d.valuep == nullptr || d.position - 1 >= ahead.columns()) return false;
+    if (d.dty == SQLT_DAT || d.dty == SQLT_ODT) {
+        lite_datetime v;
+        if (d.dynamic || !ahead.date(static_cast<int>(d.position) - 1, v)) return false;
+        return put_date7(cell_out{static_cast<unsigned char*>(d.valuep), d.value_sz, d.indp,
+                                  d.rlenp, d.rcodep},
+                         v, d.dty) == 0;
+    }
     if (d.dty != SQLT_TIMESTAMP && d.dty != SQLT_TIMESTAMP_TZ && d.dty != SQLT_TIMESTAMP_LTZ &&
         d.dty != SQLT_DATE) {
         return false;
     }
-    if (d.valuep == nullptr || d.position - 1 >= ahead.columns()) return false;
     OCIDateTime* dt = oci_find_datetime(descriptor_at(d, 0));
     if (dt == nullptr || !ahead.date(static_cast<int>(d.position) - 1, dt->value)) return false;
     dt->has_value = true;
