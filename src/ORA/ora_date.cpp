@@ -200,39 +200,40 @@ void ora_date::to_variant(ole_variant& out) {
         fraction = (fraction + unit / 2) / unit * unit;
         const bool carried = fraction >= k_nanoseconds;
         if (carried) fraction -= k_nanoseconds;
-        long long seconds = hour * 3600 + minute * 60 + second;
-        long long y = year;
-        unsigned m = month, d = day;
         // A value in UTC that no rounding moves to the next second keeps its fields: the round
         // trip through the day count changes nothing on a Gregorian day after the reform (the
-        // reform's days move between Oracle's calendars, so they take it).
+        // reform's days move between Oracle's calendars, so they take it), and such a day is
+        // within the years a DATETIME holds.
         if (zone != 0 || carried || !gregorian_time(year, month, day, hour, minute, second)) {
+            long long seconds = hour * 3600 + minute * 60 + second;
             seconds += days_from_civil(year, month, day) * 86400 - zone + (carried ? 1 : 0);
             long long days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
             seconds -= days * 86400;
+            long long y = 0;
+            unsigned m = 0, d = 0;
             civil_from_days(days, y, m, d);
-        }
-        // Rounding up from the last microsecond of 9999, or a zone moving the instant across
-        // either end, leaves the years a DATETIME holds: the server would store a zero date.
-        if (y < 1 || y > 9999) {
-            format_text(year, month, day, hour, minute, second, fetched_fraction, 9);
-            raise_value_error(fetched_text(),
-                              "is outside the years 1 to 9999 a DATETIME holds once rounded to "
-                              "microseconds and set in UTC");
-        }
-        if (julian_only_day(y, m, d)) {
-            format_text(year, month, day, hour, minute, second, fetched_fraction, 9);
-            raise_value_error(fetched_text(),
-                              "is 29 February of a Julian leap year, a day the Gregorian "
-                              "calendar of a DATETIME does not have");
+            // Rounding up from the last microsecond of 9999, or a zone moving the instant across
+            // either end, leaves the years a DATETIME holds: the server would store a zero date.
+            if (y < 1 || y > 9999) {
+                format_text(year, month, day, hour, minute, second, fetched_fraction, 9);
+                raise_value_error(fetched_text(),
+                                  "is outside the years 1 to 9999 a DATETIME holds once rounded "
+                                  "to microseconds and set in UTC");
+            }
+            if (julian_only_day(y, m, d)) {
+                format_text(year, month, day, hour, minute, second, fetched_fraction, 9);
+                raise_value_error(fetched_text(),
+                                  "is 29 February of a Julian leap year, a day the Gregorian "
+                                  "calendar of a DATETIME does not have");
+            }
+            year = static_cast<sb2>(y);
+            month = static_cast<ub1>(m);
+            day = static_cast<ub1>(d);
+            hour = static_cast<ub1>(seconds / 3600);
+            minute = static_cast<ub1>(seconds / 60 % 60);
+            second = static_cast<ub1>(seconds % 60);
         }
         if (rounded) ++m_rounded;
-        year = static_cast<sb2>(y);
-        month = static_cast<ub1>(m);
-        day = static_cast<ub1>(d);
-        hour = static_cast<ub1>(seconds / 3600);
-        minute = static_cast<ub1>(seconds / 60 % 60);
-        second = static_cast<ub1>(seconds % 60);
         if (m_digits > 0) {
             // ASCII, held as the UTF-8 it is: a dump or a statement writes these bytes as they
             // are, and only a reader of wide text widens them.
