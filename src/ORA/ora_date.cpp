@@ -180,13 +180,10 @@ void ora_date::to_variant(ole_variant& out) {
             eng.oci().DateTimeGetDate(eng.env(), eng.err(), m_datetime, &year, &month, &day));
         eng.check_err(eng.oci().DateTimeGetTime(eng.env(), eng.err(), m_datetime, &hour, &minute,
                                                 &second, &fraction));
-    }
-    if (m_data_type != SQLT_DAT) {
         long long zone = 0;
         if (m_data_type == SQLT_TIMESTAMP_TZ) {
             // One instant, one text: the value's own zone is applied, so the column holds UTC.
             sb1 zone_hours = 0, zone_minutes = 0;
-            ora_engine& eng = ora_engine::instance();
             eng.check_err(eng.oci().DateTimeGetTimeZoneOffset(eng.env(), eng.err(), m_datetime,
                                                               &zone_hours, &zone_minutes));
             zone = zone_hours * 3600 + zone_minutes * 60;
