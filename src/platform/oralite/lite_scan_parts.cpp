@@ -87,6 +87,29 @@ bool scanned_in_rowid_order(sqlite3* db, const std::string& sql, const std::stri
     return steps == 1 && scan;
 }
 
+// The lowest and highest rowid of `table` in the main schema; false for an empty table.
+// Each by a query of its own: SQLite finds a lone min() or max() of the rowid at an end of the
+// table, where the two together would walk all of it.
+bool rowid_bounds(sqlite3* db, const std::string& table, int64_t& low, int64_t& high) {
+    const std::string t = "main.\"" + table + '"';
+    lite_stmt bounds;
+    if (!lite_stmt::try_prepare(
+            db, "SELECT (SELECT min(rowid) FROM " + t + "), (SELECT max(rowid) FROM " + t + ")",
+            bounds) ||
+        sqlite3_step(bounds.get()) != SQLITE_ROW || bounds.is_null(0)) {
+        return false;
+    }
+    low = bounds.i64(0);
+    high = bounds.i64(1);
+    return true;
+}
+
+// Whether the rowids after the first one span at least `blocks` blocks of `block`.
+bool spans(int64_t low, int64_t high, int64_t block, uint64_t blocks) {
+    const uint64_t after = static_cast<uint64_t>(high) - static_cast<uint64_t>(low);
+    return block > 0 && after / static_cast<uint64_t>(block) >= blocks;
+}
+
 }  // namespace
 
 lite_scan_parts::~lite_scan_parts() {
@@ -116,7 +139,9 @@ lite_scan_lock::~lite_scan_lock() {
     sqlite3_close(lock_);
 }
 
-std::unique_ptr<lite_scan_lock> lite_scan_lock::take(sqlite3* db, const std::string& sqlite_sql) {
+std::unique_ptr<lite_scan_lock> lite_scan_lock::take(sqlite3* db, const std::string& sqlite_sql,
+                                                     size_t lanes, int64_t block) {
+    if (lanes < 2) return nullptr;
     std::string table = plain_scan_table(sqlite_sql);
     if (table.empty()) return nullptr;
     // The statement must take a snapshot of its own when it steps, and see nothing that only
@@ -125,7 +150,12 @@ std::unique_ptr<lite_scan_lock> lite_scan_lock::take(sqlite3* db, const std::str
         sqlite3_txn_state(db, nullptr) == SQLITE_TXN_WRITE) {
         return nullptr;
     }
-    if (!plain_table_of_main(db, table) || !scanned_in_rowid_order(db, sqlite_sql, table)) {
+    if (!plain_table_of_main(db, table)) return nullptr;
+    // Most tables are too small to share: they cost two searches of their tree, not a lock's
+    // connection and a query plan. The lock reads the bounds again, in the snapshot it holds.
+    int64_t low = 0, high = 0;
+    if (!rowid_bounds(db, table, low, high) || !spans(low, high, block, 2 * lanes) ||
+        !scanned_in_rowid_order(db, sqlite_sql, table)) {
         return nullptr;
     }
     const char* file = sqlite3_db_filename(db, "main");
@@ -147,23 +177,13 @@ std::unique_ptr<lite_scan_lock> lite_scan_lock::take(sqlite3* db, const std::str
 }
 
 std::unique_ptr<lite_scan_parts> lite_scan_lock::open_parts(size_t lanes, int64_t block) const {
-    if (lanes < 2 || block < 1) return nullptr;
-    lite_stmt bounds;
-    // Each bound by a query of its own: SQLite finds a lone min() or max() of the rowid at an
-    // end of the table, where the two together would walk all of it.
-    const std::string table = "main.\"" + table_ + '"';
-    if (!lite_stmt::try_prepare(
-            lock_,
-            "SELECT (SELECT min(rowid) FROM " + table + "), (SELECT max(rowid) FROM " + table + ")",
-            bounds) ||
-        sqlite3_step(bounds.get()) != SQLITE_ROW || bounds.is_null(0)) {
+    int64_t low = 0, high = 0;
+    if (lanes < 2 || !rowid_bounds(lock_, table_, low, high) ||
+        !spans(low, high, block, 2 * lanes)) {
         return nullptr;
     }
-    const int64_t low = bounds.i64(0);
-    const int64_t high = bounds.i64(1);
     // The statement gave the row of the lowest rowid: the parts read the ones after it.
     const uint64_t after = static_cast<uint64_t>(high) - static_cast<uint64_t>(low);
-    if (after / static_cast<uint64_t>(block) < 2 * lanes) return nullptr;
     auto parts = std::make_unique<lite_scan_parts>();
     parts->first = low + 1;
     parts->last = high;

@@ -50,9 +50,11 @@ struct lite_scan_parts {
 class lite_scan_lock {
 public:
     // Holds off the writers of the table `sqlite_sql` scans, when it is a plain scan that may
-    // be read in parts on `db` (see above) and nobody is writing that table's file now: null
-    // otherwise, and then nothing was locked.
-    static std::unique_ptr<lite_scan_lock> take(sqlite3* db, const std::string& sqlite_sql);
+    // be read in parts on `db` (see above), the table spans two blocks of `block` rowids for
+    // each of `lanes` readers, and nobody is writing that table's file now: null otherwise, and
+    // then nothing was locked.
+    static std::unique_ptr<lite_scan_lock> take(sqlite3* db, const std::string& sqlite_sql,
+                                                size_t lanes, int64_t block);
     // Lets the writers go on.
     ~lite_scan_lock();
     lite_scan_lock(const lite_scan_lock&) = delete;

@@ -339,7 +339,7 @@ void lite_statement::execute() {
     // the parts' connections can open theirs in the same one.
     std::unique_ptr<lite_scan_lock> scan_lock;
     if (kind_ == kind::query && scan_lanes_ > 1 && may_read_ahead()) {
-        scan_lock = lite_scan_lock::take(conn_, sqlite_sql_);
+        scan_lock = lite_scan_lock::take(conn_, sqlite_sql_, scan_lanes_, scan_block_);
     }
     lite_clear_function_error();
     int rc = sqlite3_step(stmt_.get());
