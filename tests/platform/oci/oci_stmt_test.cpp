@@ -691,6 +691,36 @@ TEST_F(OciStmt, TextDefinedAsUtf8WhenTheDefineAsksForIt) {
     EXPECT_STREQ(buf, "Ann");
 }
 
+TEST_F(OciStmt, ADefinesCharacterSetChangedBetweenFetchesTakesEffectAtTheNext) {
+    // Rows read ahead fill a UTF-8 define without looking at it field by field: a character set
+    // set after the define, or kept by a define made again, must still be seen, either way.
+    OCIStmt* st = conn_.new_stmt("SELECT NAME FROM EMP ORDER BY ID");
+    ub4 prefetch = 10;
+    ASSERT_EQ(lite_OCIAttrSet(st, OCI_HTYPE_STMT, &prefetch, 0, OCI_ATTR_PREFETCH_ROWS, conn_.err),
+              OCI_SUCCESS);
+    char buf[32] = {};
+    OCIDefine* def = nullptr;
+    const auto define = [&] {
+        EXPECT_EQ(lite_OCIDefineByPos(st, &def, conn_.err, 1, buf, sizeof buf, SQLT_STR, nullptr,
+                                      nullptr, nullptr, OCI_DEFAULT),
+                  OCI_SUCCESS);
+    };
+    define();
+    ASSERT_EQ(exec(st, 0), OCI_SUCCESS);
+    const auto fetch_as = [&](ub2 charset) {
+        define();
+        EXPECT_EQ(
+            lite_OCIAttrSet(def, OCI_HTYPE_DEFINE, &charset, 0, OCI_ATTR_CHARSET_ID, conn_.err),
+            OCI_SUCCESS);
+        std::memset(buf, 'x', sizeof buf);
+        EXPECT_EQ(lite_OCIStmtFetch(st, conn_.err, 1, OCI_FETCH_NEXT, OCI_DEFAULT), OCI_SUCCESS);
+        return std::string(buf, 8);
+    };
+    EXPECT_EQ(fetch_as(873), std::string("Ann\0xxxx", 8));
+    EXPECT_EQ(fetch_as(OCI_UTF16ID), std::string("B\0o\0b\0\0\0", 8));
+    EXPECT_EQ(fetch_as(871), std::string("Carmen-S", 8));
+}
+
 struct pieces {
     std::string data;
     std::vector<int> kinds;

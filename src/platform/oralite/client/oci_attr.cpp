@@ -141,8 +141,12 @@ extern "C" sword lite_OCIAttrSet(void* trgthndlp, ub4 trghndltyp, void* attribut
                 }
                 break;
             }
-            case OCI_HTYPE_DEFINE:
-                return set_transfer(static_cast<OCIDefine*>(h), attributep, size, attrtype, err);
+            case OCI_HTYPE_DEFINE: {
+                auto* d = static_cast<OCIDefine*>(h);
+                const sword status = set_transfer(d, attributep, size, attrtype, err);
+                oci_refresh_define(*d);
+                return status;
+            }
             case OCI_HTYPE_BIND:
                 return set_transfer(static_cast<OCIBind*>(h), attributep, size, attrtype, err);
             case OCI_HTYPE_STMT:

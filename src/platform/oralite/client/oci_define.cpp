@@ -271,6 +271,12 @@ inline void copy_short(unsigned char* to, const char* from, size_t n) {
         std::memcpy(&b, from + n - 8, 8);
         std::memcpy(to, &a, 8);
         std::memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4) {
+        std::uint32_t a, b;
+        std::memcpy(&a, from, 4);
+        std::memcpy(&b, from + n - 4, 4);
+        std::memcpy(to, &a, 4);
+        std::memcpy(to + n - 4, &b, 4);
     } else {
         for (size_t i = 0; i < n; ++i) to[i] = static_cast<unsigned char>(from[i]);
     }
@@ -280,10 +286,7 @@ inline void copy_short(unsigned char* to, const char* from, size_t n) {
 // and fits, or it is NULL and the define has an indicator: filled with no other look at the
 // define or the cell. False leaves the cell to fill_cell's general way.
 inline bool fill_ready_text(const lite_read_ahead& ahead, const OCIDefine& d) {
-    if (d.dty != SQLT_STR || d.dynamic || d.valuep == nullptr || d.value_sz <= 0 ||
-        !oci_is_utf8_charset(d.charset_id) || d.position - 1 >= ahead.columns()) {
-        return false;
-    }
+    if (!d.utf8_text || d.position - 1 >= ahead.columns()) return false;
     const int col = static_cast<int>(d.position) - 1;
     size_t size = 0;
     const char* text = ahead.ready(col, size);
@@ -493,6 +496,11 @@ bool oci_is_utf8_charset(ub2 id) {
     return id == 871 || id == 873;
 }
 
+void oci_refresh_define(OCIDefine& d) {
+    d.utf8_text = d.dty == SQLT_STR && !d.dynamic && d.valuep != nullptr && d.value_sz > 0 &&
+                  oci_is_utf8_charset(d.charset_id);
+}
+
 bool oci_is_descriptor_type(ub2 dty) {
     switch (dty) {
         case SQLT_TIMESTAMP:
@@ -583,6 +591,7 @@ extern "C" sword lite_OCIDefineByPos(OCIStmt* stmtp, OCIDefine** defnp, OCIError
         d->dynamic = dynamic;
         d->callback = nullptr;
         d->callback_ctx = nullptr;
+        oci_refresh_define(*d);
         *defnp = d;
         return OCI_SUCCESS;
     });

@@ -173,6 +173,9 @@ struct OCIDefine : oci_handle {
     ub2 charset_id = OCI_UTF16ID;
     ub1 charset_form = SQLCS_IMPLICIT;
     bool dynamic = false;  // OCI_DYNAMIC_FETCH: the value goes in pieces to `callback`
+    // A terminated UTF-8 text into a buffer of its own (see oci_refresh_define), the define
+    // of most cells: told once, not checked field by field for every cell.
+    bool utf8_text = false;
     OCICallbackDefine callback = nullptr;
     void* callback_ctx = nullptr;
 };
