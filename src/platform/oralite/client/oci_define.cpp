@@ -254,29 +254,27 @@ void* descriptor_at(const OCIDefine& d, ub4 row) {
     return p;
 }
 
+// `n` bytes, `size` to 2 * `size` of them, as two words that overlap in the middle.
+template <size_t size>
+inline void copy_overlapping(unsigned char* to, const char* from, size_t n) {
+    unsigned char head[size];
+    unsigned char tail[size];
+    std::memcpy(head, from, size);
+    std::memcpy(tail, from + n - size, size);
+    std::memcpy(to, head, size);
+    std::memcpy(to + n - size, tail, size);
+}
+
 // `n` bytes, copied in a few moves where the common short texts would cost a call.
 inline void copy_short(unsigned char* to, const char* from, size_t n) {
     if (n > 32) {
         std::memcpy(to, from, n);
     } else if (n >= 16) {
-        // Two overlapping halves of 16 bytes.
-        std::uint64_t w[4];
-        std::memcpy(&w[0], from, 16);
-        std::memcpy(&w[2], from + n - 16, 16);
-        std::memcpy(to, &w[0], 16);
-        std::memcpy(to + n - 16, &w[2], 16);
+        copy_overlapping<16>(to, from, n);
     } else if (n >= 8) {
-        std::uint64_t a, b;
-        std::memcpy(&a, from, 8);
-        std::memcpy(&b, from + n - 8, 8);
-        std::memcpy(to, &a, 8);
-        std::memcpy(to + n - 8, &b, 8);
+        copy_overlapping<8>(to, from, n);
     } else if (n >= 4) {
-        std::uint32_t a, b;
-        std::memcpy(&a, from, 4);
-        std::memcpy(&b, from + n - 4, 4);
-        std::memcpy(to, &a, 4);
-        std::memcpy(to + n - 4, &b, 4);
+        copy_overlapping<4>(to, from, n);
     } else {
         for (size_t i = 0; i < n; ++i) to[i] = static_cast<unsigned char>(from[i]);
     }
