@@ -1,10 +1,10 @@
 // ora_date: a DATE or TIMESTAMP column, a DATE fetched in its seven bytes, a TIMESTAMP into a
-// timestamp descriptor.  A DATE (or a
-// TIMESTAMP without fractions) reads as VT_DATE; a TIMESTAMP with fractions of a second reads as
-// its ISO text with as many fraction digits as the column declares (up to six, what a MySQL
-// DATETIME holds), since a VT_DATE keeps milliseconds only.  A TIMESTAMP WITH TIME ZONE value is
-// read in UTC, rounded to the digits its column declares.  A TIMESTAMP(7) to (9) value with
-// digits beyond the sixth, which no DATETIME holds, is rounded to microseconds and counted.
+// timestamp descriptor.  A DATE (or a TIMESTAMP without fractions) reads as VT_DATE; a TIMESTAMP
+// with fractions of a second reads as its ISO text with as many fraction digits as the column
+// declares (up to six, what a MySQL DATETIME holds), since a VT_DATE keeps milliseconds only.  A
+// TIMESTAMP WITH TIME ZONE value is read in UTC, rounded to the digits its column declares.  A
+// TIMESTAMP(7) to (9) value with digits beyond the sixth, which no DATETIME holds, is rounded to
+// microseconds and counted.
 // Thread-safety: none.
 #pragma once
 

@@ -309,7 +309,7 @@ inline bool fill_ready_date(const lite_read_ahead& ahead, const OCIDefine& d) {
     if (d.valuep == nullptr || d.position - 1 >= ahead.columns()) return false;
     if (d.dty == SQLT_DAT || d.dty == SQLT_ODT) {
         lite_datetime v;
-        if (d.dynamic || !ahead.date(static_cast<int>(d.position) - 1, v)) return false;
+        if (!ahead.date(static_cast<int>(d.position) - 1, v)) return false;
         return put_date7(cell_out{static_cast<unsigned char*>(d.valuep), d.value_sz, d.indp,
                                   d.rlenp, d.rcodep},
                          v, d.dty) == 0;
