@@ -198,6 +198,9 @@ ora_number::ora_number(OCIParam* param) : ora_type(param) {
     m_scale = scale < 0 ? 0 : scale;
     tk_log(1, "Prec=%d, scale=%d", m_precision, m_scale);
     m_vartype = get_refined_num_type(m_precision, declared_scale, eng.b_int64_numbers);
+    // Such a column holds integers of at most eighteen digits, which 64 bits hold whole: the
+    // client hands the integer itself, and no text is written and read back per value.
+    m_fetch_integer = declared_scale == 0 && m_precision >= 1 && m_precision <= 18;
 }
 
 int ora_number::get_vartype() const {
@@ -216,6 +219,12 @@ std::shared_ptr<t_ftd> ora_number::get_ftd() const {
 void ora_number::define(OCIStmt* stmt, int pos) {
     tk_log(1, "ora_number::define(%d)", pos);
     ora_engine& eng = ora_engine::instance();
+    if (m_fetch_integer) {
+        eng.check_err(eng.oci().DefineByPos(stmt, &m_define, eng.err(), static_cast<ub4>(pos),
+                                            &m_integer, sizeof m_integer, SQLT_INT, &m_null_ind,
+                                            &m_ret_len, &m_ret_code, OCI_DEFAULT));
+        return;
+    }
     eng.check_err(eng.oci().DefineByPos(stmt, &m_define, eng.err(), static_cast<ub4>(pos), m_buf,
                                         sizeof m_buf, SQLT_STR, &m_null_ind, &m_ret_len,
                                         &m_ret_code, OCI_DEFAULT));
@@ -223,6 +232,15 @@ void ora_number::define(OCIStmt* stmt, int pos) {
 }
 
 void ora_number::to_variant(ole_variant& out) {
+    if (m_fetch_integer) {
+        tk_log(1, "ora_number::to_variant(value=%lld)", static_cast<long long>(m_integer));
+        long long min = 0, max = 0;
+        integer_range(m_vartype, min, max);
+        if (m_integer < min || m_integer > max)
+            raise_value_error(fetched_text(), "does not fit the column's integer type");
+        out.assign_integer(static_cast<VARTYPE>(m_vartype), m_integer);
+        return;
+    }
     // The common texts are read from the buffer itself, traced or not, so that the trace shows
     // the conversion that runs untraced.
     if (store_plain(out)) {
@@ -391,5 +409,6 @@ bool ora_number::store_decimal(ole_variant& out) {
 }
 
 std::wstring ora_number::fetched_text() const {
+    if (m_fetch_integer) return std::to_wstring(m_integer);
     return ora_from_utf8(m_buf, ora_text_length(m_buf, sizeof m_buf));
 }

@@ -1,5 +1,6 @@
-// ora_number: a NUMBER (or FLOAT) column fetched as text and converted into the variant type its
-// precision and scale refine it to: small integers, 64-bit integers, decimals or doubles.  A
+// ora_number: a NUMBER (or FLOAT) column fetched as text, or as a 64-bit integer when it holds
+// integers of at most eighteen digits, and converted into the variant type its precision and
+// scale refine it to: small integers, 64-bit integers, decimals or doubles.  A
 // decimal with more digits than a variant decimal holds travels as its text.  An integer value
 // outside its refined type, or a double that would not hold the value's every digit, is a record
 // error, never a wrapped, rounded or emptied value.
@@ -47,6 +48,10 @@ private:
     int m_destination = VT_EMPTY;
     int m_destination_precision = 0;
     int m_destination_scale = 0;
+    // An integer column of at most eighteen digits is fetched as a 64-bit integer, any other
+    // as text into m_buf.
+    bool m_fetch_integer = false;
+    long long m_integer = 0;
     char m_buf[255] = {};  // UTF-8
     // The last value as text, kept to spare an allocation per cell.
     std::wstring m_text;

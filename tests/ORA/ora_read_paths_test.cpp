@@ -92,7 +92,7 @@ TEST_F(OraReadPaths, OneWayTracedOrNot) {
     EXPECT_EQ(direct, expected);
     for (const char* line :
          {"ora_number::to_variant(buf=-1234567890123456789012345.12345)",
-          "ora_number::to_variant(buf=999999999999999999)", "ora_number::to_variant(buf=-.05)"})
+          "ora_number::to_variant(value=999999999999999999)", "ora_number::to_variant(buf=-.05)"})
         EXPECT_NE(trace.str().find(line), std::string::npos) << line;
     // The NULL row between values is empty, and the values after it are whole: a text after a
     // NULL reuses the storage of the text before it, shorter or longer.

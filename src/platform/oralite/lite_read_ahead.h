@@ -100,6 +100,8 @@ public:
         return row_cells_[static_cast<size_t>(col)].value.type == 5;  // SQLITE_NULL
     }
     size_t columns() const { return columns_; }
+    // Whether an integer cell of a column shows its digits as they are (see shown_number).
+    bool shows_digits(int col) const { return prepare_[static_cast<size_t>(col)] == shown_number; }
     // The date a cell of the current row holds, into `out`, when it was read as one.
     bool date(int col, lite_datetime& out) const {
         const decoded_cell& c = row_cells_[static_cast<size_t>(col)];

@@ -1,5 +1,6 @@
 // Statements: lazy compile, execute modes, defines, truncation, binds and RETURNING ROWID.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <bit>
 #include <cmath>
@@ -342,6 +343,63 @@ TEST_F(OciStmt, RowsReadAheadFillUtf8DefinesAsAPlainFetchDoes) {
     }
     EXPECT_NE(fetch_all(10, true).find("[Ed-Emi] 24/6/1406"), std::string::npos)
         << fetch_all(10, true);
+}
+
+TEST_F(OciStmt, RowsReadAheadFillIntegerDefinesAsAPlainFetchDoes) {
+    // An integer read ahead is copied into a 64-bit define by a way of its own: it must give
+    // what the general way gives, NULL, a fraction, a number past 64 bits and an integer that a
+    // negative scale shows rounded (stored so behind the engine's back) included.
+    conn_.must_run({"CREATE TABLE N (ID NUMBER(2), K NUMBER(10), R NUMBER(6,-2), U NUMBER)",
+                    "INSERT INTO N VALUES (1, 9999999999, 1200, 2.5)",
+                    "INSERT INTO N VALUES (2, NULL, NULL, NULL)",
+                    "INSERT INTO N VALUES (3, -9999999999, -100, -7)",
+                    "INSERT INTO N VALUES (4, 0, 0, 12345678901234567890123)"});
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((inst_.dir() + "/SCOTT.db").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(
+        sqlite3_exec(db, "UPDATE N SET R = R + 51 WHERE ID IN (1, 3)", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+    const auto fetch_all = [&](ub4 prefetch, bool indicators) {
+        OCIStmt* st = conn_.new_stmt("SELECT K, R, U FROM N ORDER BY ID");
+        EXPECT_EQ(
+            lite_OCIAttrSet(st, OCI_HTYPE_STMT, &prefetch, 0, OCI_ATTR_PREFETCH_ROWS, conn_.err),
+            OCI_SUCCESS);
+        int64_t values[3] = {};
+        sb2 ind[3] = {};
+        ub2 len[3] = {};
+        ub2 rcode[3] = {};
+        for (ub4 i = 0; i < 3; ++i) {
+            OCIDefine* def = nullptr;
+            EXPECT_EQ(lite_OCIDefineByPos(st, &def, conn_.err, i + 1, &values[i], 8, SQLT_INT,
+                                          indicators ? &ind[i] : nullptr, &len[i], &rcode[i],
+                                          OCI_DEFAULT),
+                      OCI_SUCCESS);
+        }
+        EXPECT_EQ(exec(st, 0), OCI_SUCCESS);
+        std::string seen;
+        for (int row = 0; row < 5; ++row) {
+            for (int i = 0; i < 3; ++i) values[i] = 77, ind[i] = 7, len[i] = 7, rcode[i] = 7;
+            const sword rc = lite_OCIStmtFetch(st, conn_.err, 1, OCI_FETCH_NEXT, OCI_DEFAULT);
+            seen += std::to_string(rc) + " " +
+                    std::to_string(rc == OCI_SUCCESS ? 0 : conn_.error_code());
+            for (int i = 0; i < 3; ++i) {
+                seen += " [" + std::to_string(values[i]) + "] " + std::to_string(ind[i]) + "/" +
+                        std::to_string(len[i]) + "/" + std::to_string(rcode[i]);
+            }
+            seen += "\n";
+        }
+        return seen;
+    };
+    for (bool indicators : {true, false}) {
+        const std::string plain = fetch_all(0, indicators);
+        EXPECT_EQ(fetch_all(10, indicators), plain) << plain;
+    }
+    const std::string ahead = fetch_all(10, true);
+    EXPECT_NE(ahead.find("0 0 [9999999999] 0/8/0 [1300] 0/8/0 [2] 0/8/0\n"), std::string::npos)
+        << ahead;
+    EXPECT_NE(ahead.find("[-9999999999] 0/8/0 [0] 0/8/0 [-7] 0/8/0"), std::string::npos) << ahead;
+    EXPECT_NE(ahead.find("-1 1455"), std::string::npos) << ahead;
 }
 
 TEST_F(OciStmt, DefinesAreCheckedAgainstTheSelectList) {

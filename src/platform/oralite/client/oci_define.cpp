@@ -19,6 +19,8 @@ namespace {
 constexpr ub4 kMaxSelectList = 4096;
 // lite_statement::storage_class of a cell stored as a floating-point number.
 constexpr int k_stored_real = 2;
+// lite_cell_view::type of a cell stored as an integer.
+constexpr int k_cell_integer = 1;
 
 // Per-cell destinations inside the caller's arrays.
 struct cell_out {
@@ -301,6 +303,26 @@ inline bool fill_ready_text(const lite_read_ahead& ahead, const OCIDefine& d) {
     return true;
 }
 
+// The cell of a one-row 64-bit integer define, from a row read ahead, when it holds an integer
+// that shows its digits as they are (no NUMBER of negative scale rounding it), or it is NULL and
+// the define has an indicator: the integer itself, never its text read back. False leaves the
+// cell to fill_cell's general way.
+inline bool fill_ready_integer(const lite_read_ahead& ahead, const OCIDefine& d) {
+    if (!d.int64 || d.position - 1 >= ahead.columns()) return false;
+    const int col = static_cast<int>(d.position) - 1;
+    const lite_cell_view cell = ahead.cell(col);
+    const cell_out o{static_cast<unsigned char*>(d.valuep), d.value_sz, d.indp, d.rlenp, d.rcodep};
+    if (ahead.is_null(col)) {
+        if (d.indp == nullptr) return false;
+        set_meta(o, -1, 0, ora_err::null_fetched);
+        return true;
+    }
+    if (cell.type != k_cell_integer || !ahead.shows_digits(col)) return false;
+    std::memcpy(o.value, &cell.integer, sizeof cell.integer);
+    set_meta(o, 0, sizeof cell.integer, 0);
+    return true;
+}
+
 // The cell of a one-row date or timestamp define, from a row read ahead, when the reader has
 // read its date: into the descriptor, or the seven bytes of a DATE, with no other look at the
 // cell. False leaves the cell to fill_cell's general way, a NULL or a missing descriptor
@@ -497,6 +519,8 @@ bool oci_is_utf8_charset(ub2 id) {
 void oci_refresh_define(OCIDefine& d) {
     d.utf8_text = d.dty == SQLT_STR && !d.dynamic && d.valuep != nullptr && d.value_sz > 0 &&
                   oci_is_utf8_charset(d.charset_id);
+    d.int64 =
+        d.dty == SQLT_INT && !d.dynamic && d.valuep != nullptr && d.value_sz == sizeof(int64_t);
 }
 
 bool oci_is_descriptor_type(ub2 dty) {
@@ -541,7 +565,8 @@ int oci_fill_row(OCIStmt* st, ub4 row) {
     const lite_read_ahead* ahead = row == 0 ? st->compiled->row_reader() : nullptr;
     for (const OCIDefine* d : st->defines) {
         if (d == nullptr) continue;
-        if (ahead != nullptr && (fill_ready_text(*ahead, *d) || fill_ready_date(*ahead, *d))) {
+        if (ahead != nullptr && (fill_ready_text(*ahead, *d) || fill_ready_integer(*ahead, *d) ||
+                                 fill_ready_date(*ahead, *d))) {
             continue;
         }
         int rc = 0;

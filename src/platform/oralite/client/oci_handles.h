@@ -176,6 +176,8 @@ struct OCIDefine : oci_handle {
     // A terminated UTF-8 text into a buffer of its own (see oci_refresh_define), the define
     // of most cells: told once, not checked field by field for every cell.
     bool utf8_text = false;
+    // ... or a 64-bit integer into a buffer of its own, the define of integer columns.
+    bool int64 = false;
     OCICallbackDefine callback = nullptr;
     void* callback_ctx = nullptr;
 };
