@@ -28,28 +28,6 @@ using length_t = std::uint32_t;
 // The tag of a text that travels as the UTF-8 its value holds: no value has that type.
 constexpr tag_t k_utf8_text = VT_BSTR | 0x8000;
 
-// The bytes a value takes in a batch, or 0 when it does not travel.
-std::size_t written_size(const ole_variant& value) {
-    // Asked before variant(), which would widen the text.
-    if (const std::string* utf8 = value.held_utf8()) {
-        const std::size_t n = utf8->size();
-        return n > k_value_bytes ? 0 : sizeof(tag_t) + sizeof(length_t) + n;
-    }
-    const VARIANT& v = value.variant();
-    if (v.vt == VT_BSTR) {
-        if (v.bstrVal == nullptr) return 0;
-        const std::size_t n = SysStringLen(v.bstrVal) * sizeof(OLECHAR);
-        return n > k_value_bytes ? 0 : sizeof(tag_t) + sizeof(length_t) + n;
-    }
-    if (v.vt == VT_BYTE_ARRAY) {
-        if (v.parray == nullptr) return 0;
-        const std::size_t n = ole_variant::get_safe_array_size(v.parray);
-        return n > k_value_bytes ? 0 : sizeof(tag_t) + sizeof(length_t) + n;
-    }
-    if (!ole_is_self_contained_type(v.vt)) return 0;
-    return sizeof(tag_t) + sizeof(VARIANT) + (v.vt == VT_DATE ? sizeof(SYSTEMTIME) : 0);
-}
-
 template <class T>
 void put(char*& w, const T& v) {
     std::memcpy(w, &v, sizeof v);
@@ -108,12 +86,6 @@ dmp_row_queue::~dmp_row_queue() {
 
 bool dmp_row_queue::push(const udb_field* const* fields, int number) {
     if (m_failed.load(std::memory_order_acquire)) raise_failure();
-    std::size_t need = sizeof number;
-    for (std::size_t i = 0; i < m_columns; ++i) {
-        const std::size_t n = written_size(*fields[i]);
-        if (n == 0) return false;
-        need += n;
-    }
     if (m_filling == nullptr) {
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [this] { return !m_spare.empty() || m_failure != nullptr; });
@@ -126,58 +98,91 @@ bool dmp_row_queue::push(const udb_field* const* fields, int number) {
         m_filling->used = 0;
         m_filling->rows = 0;
     }
+    // One pass over the values, each written where it has room: the row counts once it is
+    // whole, and a value that does not travel leaves the batch as it was.
     batch& b = *m_filling;
-    if (b.room - b.used < need) grow(b, need);
-    char* w = b.bytes.get() + b.used;
-    put(w, number);
+    std::size_t w = b.used;
+    const auto room = [&b, &w](std::size_t n) {
+        if (b.room - w < n) grow(b, w, n);
+        return b.bytes.get() + w;
+    };
+    const auto put_bytes = [&](tag_t tag, const void* bytes, std::size_t n) {
+        char* p = room(sizeof tag + sizeof(length_t) + n);
+        put(p, tag);
+        put(p, static_cast<length_t>(n));
+        // Counted bytes in a stream of values, not a C string: no terminator follows.
+        // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
+        if (n > 0) std::memcpy(p, bytes, n);
+        w += sizeof tag + sizeof(length_t) + n;
+    };
+    {
+        char* p = room(sizeof number);
+        put(p, number);
+        w += sizeof number;
+    }
     for (std::size_t i = 0; i < m_columns; ++i) {
+        // Asked before variant(), which would widen the text.
         if (const std::string* utf8 = fields[i]->held_utf8()) {
-            put(w, k_utf8_text);
-            put(w, static_cast<length_t>(utf8->size()));
-            // Counted bytes in a stream of values, not a C string: no terminator follows.
-            // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
-            if (!utf8->empty()) std::memcpy(w, utf8->data(), utf8->size());
-            w += utf8->size();
+            if (utf8->size() > k_value_bytes) return keep_out();
+            put_bytes(k_utf8_text, utf8->data(), utf8->size());
             continue;
         }
         const VARIANT& v = fields[i]->variant();
-        put(w, static_cast<tag_t>(v.vt));
-        if (v.vt == VT_BSTR || v.vt == VT_BYTE_ARRAY) {
-            const std::uint8_t* bytes = nullptr;
-            std::size_t n = 0;
-            if (v.vt == VT_BSTR) {
-                bytes = reinterpret_cast<const std::uint8_t*>(v.bstrVal);
-                n = SysStringLen(v.bstrVal);
-                put(w, static_cast<length_t>(n));
-                n *= sizeof(OLECHAR);
-            } else {
-                n = fields[i]->get_bytes1(bytes);
-                put(w, static_cast<length_t>(n));
-            }
-            if (n > 0) std::memcpy(w, bytes, n);
-            w += n;
-        } else {
-            put(w, v);
-            if (v.vt == VT_DATE) {
-                SYSTEMTIME time;
-                fields[i]->get_systemtime(time);
-                put(w, time);
-            }
+        if (v.vt == VT_BSTR) {
+            if (v.bstrVal == nullptr) return keep_out();
+            const std::size_t n = SysStringLen(v.bstrVal);
+            if (n * sizeof(OLECHAR) > k_value_bytes) return keep_out();
+            // A wide text counts its characters.
+            char* p = room(sizeof(tag_t) + sizeof(length_t) + n * sizeof(OLECHAR));
+            put(p, static_cast<tag_t>(VT_BSTR));
+            put(p, static_cast<length_t>(n));
+            if (n > 0) std::memcpy(p, v.bstrVal, n * sizeof(OLECHAR));
+            w += sizeof(tag_t) + sizeof(length_t) + n * sizeof(OLECHAR);
+            continue;
         }
+        if (v.vt == VT_BYTE_ARRAY) {
+            if (v.parray == nullptr) return keep_out();
+            const std::uint8_t* bytes = nullptr;
+            const std::size_t n = fields[i]->get_bytes1(bytes);
+            if (n > k_value_bytes) return keep_out();
+            put_bytes(static_cast<tag_t>(VT_BYTE_ARRAY), bytes, n);
+            continue;
+        }
+        if (!ole_is_self_contained_type(v.vt)) return keep_out();
+        const bool date = v.vt == VT_DATE;
+        char* p = room(sizeof(tag_t) + sizeof v + (date ? sizeof(SYSTEMTIME) : 0));
+        put(p, static_cast<tag_t>(v.vt));
+        put(p, v);
+        if (date) {
+            SYSTEMTIME time;
+            fields[i]->get_systemtime(time);
+            put(p, time);
+        }
+        w += sizeof(tag_t) + sizeof v + (date ? sizeof(SYSTEMTIME) : 0);
     }
-    b.used += need;
+    b.used = w;
     ++b.rows;
     if (b.rows == k_batch_rows || b.used >= k_batch_bytes) hand_over();
     return true;
 }
 
-void dmp_row_queue::grow(batch& b, std::size_t need) {
+bool dmp_row_queue::keep_out() {
+    // A batch that holds no row yet goes back, so that handing over never sends an empty one.
+    if (m_filling != nullptr && m_filling->rows == 0) {
+        std::lock_guard lock(m_mutex);
+        m_spare.push_front(m_filling);
+        m_filling = nullptr;
+    }
+    return false;
+}
+
+void dmp_row_queue::grow(batch& b, std::size_t keep, std::size_t need) {
     // A batch is given its whole room at once, and left unwritten: grown from nothing by
     // doubling, each of the first batches was copied and cleared a dozen times, on the thread
     // that sets the run's pace.
-    const std::size_t room = std::max({b.used + need, k_batch_room, 2 * b.room});
+    const std::size_t room = std::max({keep + need, k_batch_room, 2 * b.room});
     auto bytes = std::make_unique_for_overwrite<char[]>(room);
-    if (b.used > 0) std::memcpy(bytes.get(), b.bytes.get(), b.used);
+    if (keep > 0) std::memcpy(bytes.get(), b.bytes.get(), keep);
     b.bytes = std::move(bytes);
     b.room = room;
 }

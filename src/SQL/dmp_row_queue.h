@@ -84,8 +84,10 @@ private:
         std::vector<ole_variant> values;
         std::vector<const ole_variant*> row;
     };
-    // Gives `b` room for `need` more bytes, its rows kept.
-    static void grow(batch& b, std::size_t need);
+    // Gives `b` room for `need` bytes after its first `keep`, which it keeps.
+    static void grow(batch& b, std::size_t keep, std::size_t need);
+    // A row that does not travel: pushes nothing and gives false.
+    bool keep_out();
 
     void run(std::size_t renderer);
     // Reads the rows of a batch back and renders them.

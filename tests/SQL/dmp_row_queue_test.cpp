@@ -218,6 +218,28 @@ TEST(dmp_row_queue, long_values_stay_with_the_caller) {
     EXPECT_EQ(rendered, 0);
 }
 
+TEST(dmp_row_queue, a_row_kept_out_after_its_first_values_leaves_no_trace_in_the_batch) {
+    const udb_field shorter(L"A", 0, ole_variant(std::wstring(L"short")));
+    const udb_field number(L"B", 0, ole_variant(42));
+    const udb_field longer(L"B", 0, ole_variant(std::vector<std::uint8_t>(8193, 1)));
+    std::vector<int> taken;
+    auto queue = make_queue(
+        2, 1,
+        [&](const ole_variant* const* got, int row) {
+            expect_same(*got[0], shorter, "row " + std::to_string(row));
+            expect_same(*got[1], number, "row " + std::to_string(row));
+        },
+        [&](int row) { taken.push_back(row); });
+    const udb_field* kept_out[2] = {&shorter, &longer};
+    const udb_field* travels[2] = {&shorter, &number};
+    EXPECT_FALSE(queue->push(kept_out, 1)) << "the first row of a batch";
+    EXPECT_TRUE(queue->push(travels, 2));
+    EXPECT_FALSE(queue->push(kept_out, 3)) << "after a row of the same batch";
+    EXPECT_TRUE(queue->push(travels, 4));
+    queue->drain();
+    EXPECT_EQ(taken, (std::vector<int>{2, 4}));
+}
+
 TEST(dmp_row_queue, a_failure_is_raised_by_a_later_call_and_nothing_after_it_is_taken) {
     const udb_field value(L"C", 0, ole_variant(7));
     const udb_field* row[1] = {&value};
