@@ -106,10 +106,12 @@ bool dmp_row_queue::push(const udb_field* const* fields, int number) {
         if (b.room - w < n) grow(b, w, n);
         return b.bytes.get() + w;
     };
-    const auto put_bytes = [&](tag_t tag, const void* bytes, std::size_t n) {
+    // A text or byte string: its tag, its length (characters of a wide text, else bytes) and
+    // its `n` bytes.
+    const auto put_bytes = [&](tag_t tag, std::size_t length, const void* bytes, std::size_t n) {
         char* p = room(sizeof tag + sizeof(length_t) + n);
         put(p, tag);
-        put(p, static_cast<length_t>(n));
+        put(p, static_cast<length_t>(length));
         // Counted bytes in a stream of values, not a C string: no terminator follows.
         // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
         if (n > 0) std::memcpy(p, bytes, n);
@@ -124,7 +126,7 @@ bool dmp_row_queue::push(const udb_field* const* fields, int number) {
         // Asked before variant(), which would widen the text.
         if (const std::string* utf8 = fields[i]->held_utf8()) {
             if (utf8->size() > k_value_bytes) return keep_out();
-            put_bytes(k_utf8_text, utf8->data(), utf8->size());
+            put_bytes(k_utf8_text, utf8->size(), utf8->data(), utf8->size());
             continue;
         }
         const VARIANT& v = fields[i]->variant();
@@ -132,12 +134,7 @@ bool dmp_row_queue::push(const udb_field* const* fields, int number) {
             if (v.bstrVal == nullptr) return keep_out();
             const std::size_t n = SysStringLen(v.bstrVal);
             if (n * sizeof(OLECHAR) > k_value_bytes) return keep_out();
-            // A wide text counts its characters.
-            char* p = room(sizeof(tag_t) + sizeof(length_t) + n * sizeof(OLECHAR));
-            put(p, static_cast<tag_t>(VT_BSTR));
-            put(p, static_cast<length_t>(n));
-            if (n > 0) std::memcpy(p, v.bstrVal, n * sizeof(OLECHAR));
-            w += sizeof(tag_t) + sizeof(length_t) + n * sizeof(OLECHAR);
+            put_bytes(static_cast<tag_t>(VT_BSTR), n, v.bstrVal, n * sizeof(OLECHAR));
             continue;
         }
         if (v.vt == VT_BYTE_ARRAY) {
@@ -145,7 +142,7 @@ bool dmp_row_queue::push(const udb_field* const* fields, int number) {
             const std::uint8_t* bytes = nullptr;
             const std::size_t n = fields[i]->get_bytes1(bytes);
             if (n > k_value_bytes) return keep_out();
-            put_bytes(static_cast<tag_t>(VT_BYTE_ARRAY), bytes, n);
+            put_bytes(static_cast<tag_t>(VT_BYTE_ARRAY), n, bytes, n);
             continue;
         }
         if (!ole_is_self_contained_type(v.vt)) return keep_out();

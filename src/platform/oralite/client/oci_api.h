@@ -55,7 +55,8 @@ bool oci_is_descriptor_type(ub2 dty);
 bool oci_is_supported_type(ub2 dty);
 // Character set ids (UTF8, AL32UTF8) that ask for UTF-8 text instead of UTF-16.
 bool oci_is_utf8_charset(ub2 id);
-// Sets what a define's fields make of it (OCIDefine::utf8_text); after any of them changes.
+// Sets what a define's fields make of it (OCIDefine::utf8_text, int64); after any of them
+// changes.
 void oci_refresh_define(OCIDefine& d);
 
 // Copies the engine's current row into the statement's defines at array index `row`; returns
