@@ -15,8 +15,11 @@ start_server() {
 client() { "$TW_MYSQL_CLIENT" --no-defaults --socket="$TW_MYSQL_SOCKET" -uroot "$@"; }
 
 # settle: waits (a minute at most) until the server has written out the pages its last loads
-# left dirty, then until the system has written every dirty file page, so that background
-# writing does not share the machine with a timed run of either side.
+# left dirty, then until the system has written every dirty file page, then (another minute at
+# most) until the server itself is idle, so that neither background writing nor the server's
+# own work after a load shares the machine with a timed run of either side.  With no dirty
+# page left, the server still spent one to two cores for about a second after each load: a
+# run started then, always the first of a pair, paid for it.
 settle() {
     local dirty
     client -e "SET GLOBAL innodb_max_dirty_pages_pct = 0"
@@ -27,7 +30,29 @@ settle() {
         sleep 0.5
     done
     sync
+    server_idle
 }
+
+# server_idle: returns once the server has used at most a hundredth of a second of processor
+# time in each of two quarter seconds in a row, or after a minute.
+server_idle() {
+    local pid before after quiet=0
+    pid=$(cat "$server/mysqld.pid" 2>/dev/null) || return 0
+    before=$(cpu_ticks "$pid") || return 0
+    for _ in $(seq 240); do
+        sleep 0.25
+        after=$(cpu_ticks "$pid") || return 0
+        if [ $((after - before)) -le 1 ]; then
+            quiet=$((quiet + 1))
+            [ "$quiet" -ge 2 ] && return 0
+        else
+            quiet=0
+        fi
+        before=$after
+    done
+}
+# cpu_ticks PID: the processor time the process has used, in the system's clock ticks.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null; }
 
 # make_instance DIR N: an instance at DIR with the mixed table of N rows and the LOB table.
 make_instance() {
