@@ -36,13 +36,14 @@ settle() {
 # server_idle: returns once the server has used at most a hundredth of a second of processor
 # time in each of two quarter seconds in a row, or after a minute.
 server_idle() {
-    local pid before after quiet=0
+    local pid before after quiet=0 hundredth
     pid=$(cat "$server/mysqld.pid" 2>/dev/null) || return 0
+    hundredth=$(($(getconf CLK_TCK) / 100))
     before=$(cpu_ticks "$pid") || return 0
     for _ in $(seq 240); do
         sleep 0.25
         after=$(cpu_ticks "$pid") || return 0
-        if [ $((after - before)) -le 1 ]; then
+        if [ $((after - before)) -le "$hundredth" ]; then
             quiet=$((quiet + 1))
             [ "$quiet" -ge 2 ] && return 0
         else
