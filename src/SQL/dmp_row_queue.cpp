@@ -147,7 +147,8 @@ bool dmp_row_queue::push(const udb_field* const* fields, int number) {
         }
         if (!ole_is_self_contained_type(v.vt)) return keep_out();
         const bool date = v.vt == VT_DATE;
-        char* p = room(sizeof(tag_t) + sizeof v + (date ? sizeof(SYSTEMTIME) : 0));
+        const std::size_t n = sizeof(tag_t) + sizeof v + (date ? sizeof(SYSTEMTIME) : 0);
+        char* p = room(n);
         put(p, static_cast<tag_t>(v.vt));
         put(p, v);
         if (date) {
@@ -155,7 +156,7 @@ bool dmp_row_queue::push(const udb_field* const* fields, int number) {
             fields[i]->get_systemtime(time);
             put(p, time);
         }
-        w += sizeof(tag_t) + sizeof v + (date ? sizeof(SYSTEMTIME) : 0);
+        w += n;
     }
     b.used = w;
     ++b.rows;

@@ -100,8 +100,15 @@ public:
         return row_cells_[static_cast<size_t>(col)].value.type == 5;  // SQLITE_NULL
     }
     size_t columns() const { return columns_; }
-    // Whether an integer cell of a column shows its digits as they are (see shown_number).
-    bool shows_digits(int col) const { return prepare_[static_cast<size_t>(col)] == shown_number; }
+    // The integer a cell of the current row holds, into `out`, when its column shows its
+    // integers as they are (see shown_number): a NUMBER of negative scale rounds them.
+    bool integer(int col, int64_t& out) const {
+        const lite_cell_view& c = row_cells_[static_cast<size_t>(col)].value;
+        if (c.type != 1 || prepare_[static_cast<size_t>(col)] != shown_number)  // SQLITE_INTEGER
+            return false;
+        out = c.integer;
+        return true;
+    }
     // The date a cell of the current row holds, into `out`, when it was read as one.
     bool date(int col, lite_datetime& out) const {
         const decoded_cell& c = row_cells_[static_cast<size_t>(col)];

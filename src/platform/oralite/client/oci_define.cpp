@@ -19,8 +19,6 @@ namespace {
 constexpr ub4 kMaxSelectList = 4096;
 // lite_statement::storage_class of a cell stored as a floating-point number.
 constexpr int k_stored_real = 2;
-// lite_cell_view::type of a cell stored as an integer.
-constexpr int k_cell_integer = 1;
 
 // Per-cell destinations inside the caller's arrays.
 struct cell_out {
@@ -310,16 +308,16 @@ inline bool fill_ready_text(const lite_read_ahead& ahead, const OCIDefine& d) {
 inline bool fill_ready_integer(const lite_read_ahead& ahead, const OCIDefine& d) {
     if (!d.int64 || d.position - 1 >= ahead.columns()) return false;
     const int col = static_cast<int>(d.position) - 1;
-    const lite_cell_view cell = ahead.cell(col);
     const cell_out o{static_cast<unsigned char*>(d.valuep), d.value_sz, d.indp, d.rlenp, d.rcodep};
     if (ahead.is_null(col)) {
         if (d.indp == nullptr) return false;
         set_meta(o, -1, 0, ora_err::null_fetched);
         return true;
     }
-    if (cell.type != k_cell_integer || !ahead.shows_digits(col)) return false;
-    std::memcpy(o.value, &cell.integer, sizeof cell.integer);
-    set_meta(o, 0, sizeof cell.integer, 0);
+    int64_t value = 0;
+    if (!ahead.integer(col, value)) return false;
+    std::memcpy(o.value, &value, sizeof value);
+    set_meta(o, 0, sizeof value, 0);
     return true;
 }
 
