@@ -48,7 +48,7 @@ void ora_string::to_variant(ole_variant& out) {
             out.assign_utf8(utf8, bytes);
             return;
         }
-        if (ora_from_utf8(utf8, bytes, m_text)) raise_lone_surrogate(m_text);
+        decode_faithfully(utf8, bytes, m_text);
     }
     const std::wstring& text = m_text;
     tk_wlog(1, L"buf=%s", text.c_str());

@@ -100,8 +100,21 @@ bool ora_type::decode_utf8(const char* bytes, std::size_t count, std::wstring& t
                            ole_variant& out) const {
     // Well-formed text, the common case, is decoded straight into the value.
     if (ole_decode_utf8(bytes, count, out)) return true;
-    if (ora_from_utf8(bytes, count, text)) raise_lone_surrogate(text);
+    decode_faithfully(bytes, count, text);
     return false;
+}
+
+void ora_type::decode_faithfully(const char* bytes, std::size_t count, std::wstring& text) const {
+    switch (ora_from_utf8(bytes, count, text)) {
+        case ora_utf8_fault::none:
+            return;
+        case ora_utf8_fault::lone_surrogate:
+            raise_lone_surrogate(text);
+        case ora_utf8_fault::malformed:
+            raise_value_error(text.substr(0, k_shown_chars),
+                              "holds bytes that are not UTF-8 (shown as U+FFFD), which no MySQL "
+                              "text can store as they are");
+    }
 }
 
 void ora_type::raise_lone_surrogate(const std::wstring& text) const {

@@ -85,12 +85,16 @@ protected:
     [[noreturn]] void raise_value_error(const std::wstring& value, const char* why) const;
     // UTF-8 text, zero bytes included, as the VT_BSTR of `out`: true when it was stored there
     // straight, false with the text in `text` for the caller to trace and store.  A lone
-    // surrogate, which no MySQL text can hold, raises the level-0 record error.
+    // surrogate or a sequence that is no UTF-8, which no MySQL text can hold as stored, raises
+    // the level-0 record error.
     bool decode_utf8(const char* bytes, std::size_t count, std::wstring& text,
                      ole_variant& out) const;
     // The record error of a text (as decoded, U+FFFD in the surrogate's place) that held a lone
     // surrogate.
     [[noreturn]] void raise_lone_surrogate(const std::wstring& text) const;
+    // Decodes UTF-8 `bytes` into `text`, raising the record error of what decoding met: a byte
+    // made a replacement character would change the value without a word.
+    void decode_faithfully(const char* bytes, std::size_t count, std::wstring& text) const;
     // The start of the fetched value as text, shown in a record error; empty by default.
     virtual std::wstring fetched_text() const;
     // Sets the character set the defined column's text arrives in; raises ora_exception.

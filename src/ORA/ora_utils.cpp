@@ -251,8 +251,11 @@ std::wstring ora_from_utf8(const char* bytes, std::size_t count) {
     return out;
 }
 
-bool ora_from_utf8(const char* bytes, std::size_t count, std::wstring& out) {
-    bool lone_surrogate = false;
+ora_utf8_fault ora_from_utf8(const char* bytes, std::size_t count, std::wstring& out) {
+    ora_utf8_fault fault = ora_utf8_fault::none;
+    const auto met = [&fault](ora_utf8_fault found) {
+        if (fault == ora_utf8_fault::none) fault = found;
+    };
     out.clear();
     out.reserve(count);
     const auto* s = reinterpret_cast<const unsigned char*>(bytes);
@@ -268,6 +271,7 @@ bool ora_from_utf8(const char* bytes, std::size_t count, std::wstring& out) {
             continue;
         }
         if (!ole_utf8_lead(b, c, extra, min)) {
+            met(ora_utf8_fault::malformed);
             out.push_back(L'\uFFFD');
             ++i;
             continue;
@@ -286,7 +290,9 @@ bool ora_from_utf8(const char* bytes, std::size_t count, std::wstring& out) {
                 i += j + 3;
                 continue;
             }
-            lone_surrogate = true;
+            met(ora_utf8_fault::lone_surrogate);
+        } else if (j <= extra || c < min || c > 0x10FFFF) {
+            met(ora_utf8_fault::malformed);
         }
         if (j <= extra || c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
             out.push_back(L'\uFFFD');
@@ -296,7 +302,7 @@ bool ora_from_utf8(const char* bytes, std::size_t count, std::wstring& out) {
         out.push_back(static_cast<wchar_t>(c));
         i += j;
     }
-    return lone_surrogate;
+    return fault;
 }
 
 std::wstring get_ora_native_type(const t_ftd& field, bool with_sizes) {

@@ -69,7 +69,10 @@ std::size_t ora_utf16_units(const char* bytes, std::size_t count);
 std::size_t ora_text_length(const char* text, std::size_t capacity);
 // UTF-8 bytes as wide text; malformed sequences become U+FFFD instead of failing.
 std::wstring ora_from_utf8(const char* bytes, std::size_t count);
+// What decoding UTF-8 met that the text cannot hold as it was stored.
+enum class ora_utf8_fault { none, lone_surrogate, malformed };
 // The same into `out`, reusing its storage (the per-cell form).  Two surrogates each written as
-// a character of its own become the one character they form; true when the text held a
-// surrogate without its other half (put in as U+FFFD).
-bool ora_from_utf8(const char* bytes, std::size_t count, std::wstring& out);
+// a character of its own become the one character they form.  A surrogate without its other
+// half and a sequence that is no UTF-8 are each put in as U+FFFD, and the first of them found is
+// given back.
+ora_utf8_fault ora_from_utf8(const char* bytes, std::size_t count, std::wstring& out);

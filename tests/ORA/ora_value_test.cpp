@@ -86,7 +86,7 @@ protected:
             const char* const texts[] = {"a\xF0\x9F\x98\x80!", "x\xC3(", "plain"};
             for (int i = 0; i < 3; ++i) {
                 mixed->bind_int64(1, i + 1);
-                mixed->bind_text(2, i == 1 ? "-" : texts[i]);
+                mixed->bind_text(2, texts[i]);
                 mixed->bind_text(3, texts[i]);
                 mixed->execute();
             }
@@ -154,10 +154,17 @@ TEST_F(OraValues, ZeroCharactersAndEmptyLobsArriveWhole) {
 
 TEST_F(OraValues, TextsOfEveryKindFollowEachOtherInOneField) {
     auto t = m_db->get_table(L"MIXED_TEXTS", 1);
-    const std::wstring v[] = {L"a\U0001F600!", L"-", L"plain"};
-    const std::wstring c[] = {L"a\U0001F600!", L"x\uFFFD(", L"plain"};
+    const std::wstring v[] = {L"a\U0001F600!", L"", L"plain"};
+    const std::wstring c[] = {L"a\U0001F600!", L"", L"plain"};
     for (int i = 0; i < 3; ++i) {
         ASSERT_FALSE(t->is_eof());
+        if (i == 1) {
+            // A byte that is no UTF-8 would arrive as U+FFFD, a changed value: the record is
+            // refused by name instead.
+            ora_expect_record_error(*t, {"MIXED_TEXTS", "'V'", "x\xEF\xBF\xBD(", "not UTF-8"});
+            t->next();
+            continue;
+        }
         udb_record& rec = *t->get_item();
         EXPECT_EQ(rec.get_field(L"V").whole_text(), v[i]);
         EXPECT_EQ(rec.get_field(L"C").whole_text(), c[i]);
