@@ -192,6 +192,18 @@ void check_four_byte_chars(std::wstring_view text, const t_ftd& column) {
     }
 }
 
+// The text as UTF-8 with its zero characters, which a conversion of a C string would end at.
+std::string whole_utf8(std::wstring_view text) {
+    std::string out;
+    for (std::size_t start = 0;;) {
+        const std::size_t zero = std::min(text.find(L'\0', start), text.size());
+        out += tk_to_utf8(std::wstring(text.substr(start, zero - start)));
+        if (zero == text.size()) return out;
+        out += '\0';
+        start = zero + 1;
+    }
+}
+
 bool is_empty_literal(const std::string& literal) {
     return literal.empty() || literal == "\"\"" || literal == "''";
 }
@@ -246,8 +258,13 @@ std::string to_mysql_str(const ole_variant& value) {
         }
         return out;
     }
-    // Text values go out as UTF-8 whatever the process's ANSI code page is.
-    if (vt == VT_BSTR) return to_mysql_text(tk_to_utf8(std::wstring(value.whole_text())), vt);
+    // Text values go out as UTF-8 whatever the process's ANSI code page is, zero characters
+    // included: they are data, escaped with the rest (a column of a binary collation, a key's,
+    // takes this way).
+    if (vt == VT_BSTR) {
+        if (const std::string* utf8 = value.held_utf8()) return to_mysql_text(*utf8, vt);
+        return to_mysql_text(whole_utf8(value.whole_text()), vt);
+    }
     return to_mysql_text(value.to_string(), vt);
 }
 

@@ -46,6 +46,10 @@ std::vector<std::string> keys_schema() {
     for (std::size_t i = 0; i < k_distinct_keys.size(); ++i)
         script.push_back("INSERT INTO KSET VALUES ('" + k_distinct_keys[i] + "', " +
                          std::to_string(i) + ")");
+    // A zero character is part of a key: cut off, 'x' and 'x' || CHR(0) would be one key.
+    for (const char* key : {"'x'", "'x' || CHR(0)", "CHR(0) || 'y'"})
+        script.push_back("INSERT INTO KSET VALUES (" + std::string(key) + ", " +
+                         std::to_string(script.size()) + ")");
     std::string wide = "CREATE TABLE WIDE (ID NUMBER(6) PRIMARY KEY";
     std::string values = "INSERT INTO WIDE VALUES (1";
     for (int i = 1; i <= k_wide_columns; ++i) {
@@ -116,7 +120,9 @@ protected:
             SCOPED_TRACE(table);
             EXPECT_TRUE(expect_same_table(*s_inst, "KEYS", "keys", table, db, table).empty());
         }
-        EXPECT_EQ(server_count(db, "KSET"), static_cast<long long>(k_distinct_keys.size()));
+        EXPECT_EQ(server_count(db, "KSET"), static_cast<long long>(k_distinct_keys.size() + 3));
+        EXPECT_EQ(scalar("select hex(K) from `" + db + "`.`KSET` where K like 'x%' order by K"),
+                  "78\n7800");
         EXPECT_EQ(keys_of(db, "KSET"), "PRIMARY!");
         EXPECT_EQ(keys_of(db, "LONGKEY"), "PRIMARY!");
         EXPECT_EQ(keys_of(db, "MAIL"), kept("MAIL_EMAIL") ? "MAIL_EMAIL!,PRIMARY!" : "PRIMARY!");
