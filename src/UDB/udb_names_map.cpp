@@ -77,6 +77,29 @@ std::size_t find_nocase(const std::wstring& text, const std::wstring& word, std:
     return std::wstring::npos;
 }
 
+// True when `pos` falls inside a string literal or a backticked name of `text`: a literal holds
+// no name, and a backticked name is already the destination's own, which a renamed source name
+// spelled alike in another case must not rename again.
+bool quoted_at(const std::wstring& text, std::size_t pos) {
+    wchar_t quote = 0;
+    for (std::size_t i = 0; i < pos; ++i) {
+        const wchar_t c = text[i];
+        if (quote == 0) {
+            if (c == L'\'' || c == L'`') quote = c;
+        } else if (quote == L'\'' && c == L'\\') {
+            ++i;
+        } else if (c == quote) {
+            // A doubled quote stands for itself and keeps the span open.
+            if (i + 1 < text.size() && text[i + 1] == quote && i + 1 < pos) {
+                ++i;
+                continue;
+            }
+            quote = 0;
+        }
+    }
+    return quote != 0;
+}
+
 }  // namespace
 
 std::wstring udb_names_map::do_global_replace2(const std::wstring& text, const t_names_map& map,
@@ -99,7 +122,7 @@ std::wstring udb_names_map::do_global_replace2(const std::wstring& text, const t
             const std::size_t after = p + source.size();
             const bool joined_before = p > 0 && is_name_char(result[p - 1]);
             const bool joined_after = after < result.size() && is_name_char(result[after]);
-            if (joined_before || joined_after) {
+            if (joined_before || joined_after || quoted_at(result, p)) {
                 p = find_nocase(result, source, after);
                 continue;
             }

@@ -175,6 +175,16 @@ TEST(udb_names_map, global_replace_quotes_once) {
               L"from `DEPT` e");
 }
 
+TEST(udb_names_map, global_replace_leaves_literals_and_backticked_names_alone) {
+    // The table "Item" was repaired into Item00000; ITEM is another table, already written as
+    // the destination's name, and a literal holds no name at all.
+    t_names_map m;
+    m.add(L"Item", L"Item00000");
+    EXPECT_EQ(udb_names_map::do_global_replace2(
+                  L"SELECT 'item', 'it''s item', 'a\\\\' FROM `ITEM`, item", m, L"`", L"`"),
+              L"SELECT 'item', 'it''s item', 'a\\\\' FROM `ITEM`, `Item00000`");
+}
+
 TEST(udb_names_map, global_replace_does_not_rescan_its_replacement) {
     t_names_map m;
     m.add(L"A", L"A A");
