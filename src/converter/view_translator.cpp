@@ -1,5 +1,6 @@
 #include "converter/view_translator.h"
 
+#include <algorithm>
 #include <cwctype>
 #include <optional>
 #include <utility>
@@ -51,6 +52,12 @@ std::wstring backticked(const std::wstring& name) {
         out += c;
     }
     return out + L"`";
+}
+
+// An unquoted Oracle name as MySQL reads it: a # in it would start a comment there.
+token unquoted_name(const token& t) {
+    if (t.text.find(L'#') == std::wstring::npos) return t;
+    return {kind::quoted, backticked(upper(t.text))};
 }
 
 // The end (one past) of the quoted text opened at `open`; doubled quotes stay inside.
@@ -253,12 +260,16 @@ std::wstring joined(const tokens& t, std::size_t from, std::size_t to) {
     return out;
 }
 
-bool is_decode(const tokens& t, std::size_t k) {
+// A call of an Oracle function that MySQL has under its name with other rules, rewritten into
+// the MySQL expression with Oracle's values.
+bool is_function_form(const tokens& t, std::size_t k) {
+    if (!is_word(t[k], L"DECODE") && !is_word(t[k], L"CONCAT") && !is_word(t[k], L"SUBSTR"))
+        return false;
     const std::size_t open = next_sig(t, k);
-    return is_word(t[k], L"DECODE") && open != k_none && is_punct(t[open], L"(");
+    return open != k_none && is_punct(t[open], L"(");
 }
 
-// The DECODE call or || nested deepest in parentheses, leftmost first and a DECODE before a ||
+// The function form or || nested deepest in parentheses, leftmost first and a call before a ||
 // beside it, so that whatever one of them takes as its arguments is already MySQL text; npos
 // when none is left.
 std::size_t innermost_form(const tokens& t) {
@@ -268,11 +279,11 @@ std::size_t innermost_form(const tokens& t) {
     for (std::size_t k = 0; k < t.size(); ++k) {
         if (is_punct(t[k], L"(")) ++depth;
         if (is_punct(t[k], L")")) --depth;
-        const bool decode = is_decode(t, k);
-        if (!decode && t[k].type != kind::concat) continue;
+        const bool call = is_function_form(t, k);
+        if (!call && t[k].type != kind::concat) continue;
         const bool deeper = depth > found_depth;
-        const bool decode_first = depth == found_depth && decode && t[found].type == kind::concat;
-        if (deeper || decode_first) {
+        const bool call_first = depth == found_depth && call && t[found].type == kind::concat;
+        if (deeper || call_first) {
             found = k;
             found_depth = depth;
         }
@@ -308,11 +319,8 @@ std::wstring trimmed(const std::wstring& text) {
     return text.substr(first, text.find_last_not_of(L' ') - first + 1);
 }
 
-// DECODE(e, s1, r1, ..., default) as CASE: Oracle's DECODE finds a NULL equal to a NULL, as <=>
-// does.
-void fold_decode(tokens& t, std::size_t k) {
-    const std::size_t open = next_sig(t, k);
-    const std::size_t close = matching(t, open, 1);
+// The arguments of the call whose parentheses stand at `open` and `close`, as MySQL text.
+std::vector<std::wstring> call_arguments(const tokens& t, std::size_t open, std::size_t close) {
     std::vector<std::wstring> args(1);
     int depth = 0;
     for (std::size_t j = open + 1; j < close; ++j) {
@@ -325,12 +333,45 @@ void fold_decode(tokens& t, std::size_t k) {
         args.back() += t[j].text;
     }
     for (std::wstring& arg : args) arg = trimmed(arg);
-    if (args.size() < 3) malformed("a DECODE with fewer than three arguments");
-    std::wstring text = L"CASE";
-    for (std::size_t a = 1; a + 1 < args.size(); a += 2)
-        text += L" WHEN (" + args[0] + L") <=> (" + args[a] + L") THEN " + args[a + 1];
-    if (args.size() % 2 == 0) text += L" ELSE " + args.back();
-    replace_range(t, k, close, text + L" END");
+    return args;
+}
+
+// The MySQL expression of an Oracle call, by `name` (upper case), from its arguments.
+std::wstring function_form(const std::wstring& name, const std::vector<std::wstring>& args) {
+    if (name == L"DECODE") {
+        // DECODE(e, s1, r1, ..., default) as CASE: Oracle's DECODE finds a NULL equal to a
+        // NULL, as <=> does.
+        if (args.size() < 3) malformed("a DECODE with fewer than three arguments");
+        std::wstring text = L"CASE";
+        for (std::size_t a = 1; a + 1 < args.size(); a += 2)
+            text += L" WHEN (" + args[0] + L") <=> (" + args[a] + L") THEN " + args[a + 1];
+        if (args.size() % 2 == 0) text += L" ELSE " + args.back();
+        return text + L" END";
+    }
+    // Oracle's text functions take a NULL for the empty text and give NULL for an empty result,
+    // where MySQL's CONCAT gives NULL for any NULL and its SUBSTR gives ''.
+    std::wstring list;
+    for (const std::wstring& arg : args) list += (list.empty() ? L"" : L", ") + arg;
+    if (name == L"CONCAT") {
+        if (args.size() != 2) malformed("a CONCAT without its two arguments");
+        return L"NULLIF(CONCAT_WS('', " + list + L"), '')";
+    }
+    // SUBSTR counts a start of 0 as 1, where MySQL's gives ''.
+    if (args.size() < 2 || args.size() > 3) malformed("a SUBSTR without two or three arguments");
+    std::wstring start = args[1];
+    const auto digit = [](wchar_t c) { return std::iswdigit(static_cast<wint_t>(c)) != 0; };
+    if (start.empty() || !std::all_of(start.begin(), start.end(), digit))
+        start = L"IF((" + start + L") = 0, 1, (" + start + L"))";
+    else if (start.find_first_not_of(L'0') == std::wstring::npos)
+        start = L"1";
+    return L"NULLIF(SUBSTR(" + args[0] + L", " + start +
+           (args.size() == 3 ? L", " + args[2] : std::wstring()) + L"), '')";
+}
+
+void fold_function(tokens& t, std::size_t k) {
+    const std::size_t open = next_sig(t, k);
+    const std::size_t close = matching(t, open, 1);
+    replace_range(t, k, close, function_form(upper(t[k].text), call_arguments(t, open, close)));
 }
 
 void fold_forms(tokens& t) {
@@ -338,7 +379,7 @@ void fold_forms(tokens& t) {
         if (t[k].type == kind::concat)
             fold_concatenation(t, k);
         else
-            fold_decode(t, k);
+            fold_function(t, k);
     }
 }
 
@@ -448,13 +489,21 @@ public:
     // Follows the input token at `i`.
     void see(const tokens& in, std::size_t i) {
         const token& t = in[i];
+        m_closed_query = false;
         if (is_punct(t, L"(")) {
+            const std::size_t first = next_sig(in, i);
+            m_query.push_back(m_state.back() == state::table && first != k_none &&
+                              (is_word(in[first], L"SELECT") || is_word(in[first], L"WITH")));
             if (m_state.back() == state::table) m_state.back() = state::listed;
             m_state.push_back(state::none);
             return;
         }
         if (is_punct(t, L")")) {
-            if (m_state.size() > 1) m_state.pop_back();
+            if (m_state.size() > 1) {
+                m_state.pop_back();
+                m_closed_query = m_query.back();
+                m_query.pop_back();
+            }
             return;
         }
         state& here = m_state.back();
@@ -471,6 +520,8 @@ public:
         }
     }
     bool at_table() const { return m_state.back() == state::table; }
+    // True when the token just seen closed a query that stands where a table does.
+    bool closed_query() const { return m_closed_query; }
 
 private:
     enum class state { none, table, listed };
@@ -485,7 +536,26 @@ private:
     }
 
     std::vector<state> m_state{state::none};
+    std::vector<bool> m_query;  // for each open parenthesis: it opened a query in a FROM
+    bool m_closed_query = false;
 };
+
+// True when the query closed at `i` is followed by its alias.  Oracle needs none; MySQL refuses
+// a derived table without one.
+bool alias_follows(const tokens& in, std::size_t i) {
+    const std::size_t next = next_sig(in, i);
+    if (next == k_none) return false;
+    if (in[next].type == kind::quoted) return true;
+    if (in[next].type != kind::word) return false;
+    static const wchar_t* const clause_words[] = {
+        L"WHERE",   L"GROUP",   L"ORDER", L"HAVING", L"UNION", L"MINUS", L"EXCEPT",
+        L"INTERSECT", L"CONNECT", L"START", L"JOIN",   L"INNER", L"LEFT",  L"RIGHT",
+        L"FULL",    L"CROSS",   L"NATURAL", L"ON",   L"USING", L"WITH",  L"FETCH",
+        L"OFFSET",  L"FOR",     L"PIVOT", L"UNPIVOT", L"MODEL"};
+    const std::wstring word = upper(in[next].text);
+    return std::none_of(std::begin(clause_words), std::end(clause_words),
+                        [&word](const wchar_t* w) { return word == w; });
+}
 
 // The MySQL text of an Oracle word that is no name: a pseudo-column or an operator MySQL
 // spells otherwise; null for every other word.
@@ -546,7 +616,7 @@ std::size_t translate_name(const name_lookups& names, const tokens& in, std::siz
         return i;
     }
     if (before != k_none && is_word(out[before], L"AS")) {
-        out.push_back(quoted ? token{kind::quoted, backticked(name)} : t);
+        out.push_back(quoted ? token{kind::quoted, backticked(name)} : unquoted_name(t));
         return i;
     }
     if (!quoted) {
@@ -579,7 +649,7 @@ std::size_t translate_name(const name_lookups& names, const tokens& in, std::siz
         // A bare TIME is a column in Oracle, where MySQL's view rewriting would read CURTIME.
         out.push_back({kind::quoted, backticked(quoted ? name : t.text)});
     } else {
-        out.push_back(t);
+        out.push_back(unquoted_name(t));
     }
     return i;
 }
@@ -598,6 +668,7 @@ std::wstring view_translator::translate(const std::wstring& text,
     tokens out;
     select_list list(column_names);
     from_clause from;
+    int inline_views = 0;
     for (std::size_t i = 0; i < in.size(); ++i) {
         const token& t = in[i];
         if (const std::size_t end = restriction_end(in, i, out); end != k_none) {
@@ -606,7 +677,11 @@ std::wstring view_translator::translate(const std::wstring& text,
         }
         list.before(t, out);
         if (t.type == kind::literal) {
-            out.push_back({kind::literal, literal_text(t.text)});
+            // Oracle's empty text is NULL: '' compares and concatenates as one.
+            if (t.text == L"''")
+                out.push_back({kind::group, L"NULL"});
+            else
+                out.push_back({kind::literal, literal_text(t.text)});
         } else if (t.type == kind::word || t.type == kind::quoted) {
             const std::size_t taken = translate_name({m_tables, m_columns, m_owner, unknown_tables},
                                                      in, i, out, list, from);
@@ -625,6 +700,12 @@ std::wstring view_translator::translate(const std::wstring& text,
         }
         list.see(t, out);
         from.see(in, i);
+        if (from.closed_query() && !alias_follows(in, i)) {
+            out.push_back({kind::blank, L" "});
+            out.push_back({kind::word, L"AS"});
+            out.push_back({kind::blank, L" "});
+            out.push_back({kind::quoted, L"`inline_view_" + std::to_wstring(++inline_views) + L"`"});
+        }
     }
     fold_forms(out);
     std::size_t first = 0;

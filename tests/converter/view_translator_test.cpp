@@ -100,6 +100,37 @@ TEST_F(view_translator_test, oracle_forms_with_a_mysql_equivalent_are_rewritten)
               L"FROM `EMP`");
 }
 
+TEST_F(view_translator_test, text_functions_keep_oracles_empty_text_and_null_rules) {
+    // Oracle's empty text is NULL; CONCAT skips a NULL; SUBSTR counts a start of 0 as 1 and
+    // gives NULL for nothing.
+    EXPECT_EQ(translate(L"SELECT '' AS e, a FROM emp WHERE a <> ''"),
+              L"SELECT NULL AS e, a FROM `EMP` WHERE a <> NULL");
+    EXPECT_EQ(translate(L"SELECT concat(a, b), substr(a, 0, 2), SUBSTR(a, 2), substr(a, n) "
+                        L"FROM emp"),
+              L"SELECT NULLIF(CONCAT_WS('', a, b), ''), NULLIF(SUBSTR(a, 1, 2), ''), "
+              L"NULLIF(SUBSTR(a, 2), ''), NULLIF(SUBSTR(a, IF((n) = 0, 1, (n))), '') FROM `EMP`");
+    // Nested in each other and in ||, each already MySQL text when it becomes an argument.
+    EXPECT_EQ(translate(L"SELECT substr(concat(a, 'x') || b, 1, 3) FROM emp"),
+              L"SELECT NULLIF(SUBSTR(NULLIF(CONCAT_WS('', NULLIF(CONCAT_WS('', a, 'x'), ''), b), "
+              L"''), 1, 3), '') FROM `EMP`");
+    EXPECT_NE(refusal(L"SELECT concat(a) FROM emp").find("CONCAT"), std::string::npos);
+}
+
+TEST_F(view_translator_test, names_and_queries_mysql_reads_otherwise_are_written_its_way) {
+    // A # would start a comment in MySQL.
+    EXPECT_EQ(translate(L"SELECT qty#2, a AS n#1 FROM emp"),
+              L"SELECT `QTY#2`, a AS `N#1` FROM `EMP`");
+    // MySQL wants an alias for every query in a FROM; Oracle needs none.
+    EXPECT_EQ(translate(L"SELECT * FROM (SELECT a FROM emp) WHERE a > 1"),
+              L"SELECT * FROM (SELECT a FROM `EMP`) AS `inline_view_1` WHERE a > 1");
+    EXPECT_EQ(translate(L"SELECT * FROM (SELECT a FROM emp) x, (SELECT b FROM dept) JOIN emp e "
+                        L"ON 1 = 1"),
+              L"SELECT * FROM (SELECT a FROM `EMP`) x, (SELECT b FROM `DIVISIONS`) AS "
+              L"`inline_view_1` JOIN `EMP` e ON 1 = 1");
+    EXPECT_EQ(translate(L"SELECT a FROM emp WHERE a IN (SELECT a FROM emp)"),
+              L"SELECT a FROM `EMP` WHERE a IN (SELECT a FROM `EMP`)");
+}
+
 TEST_F(view_translator_test, decode_becomes_a_case_that_finds_null_equal_to_null) {
     EXPECT_EQ(translate(L"SELECT decode(a, 1, 'one', NULL, 'none', 'many') FROM emp"),
               L"SELECT CASE WHEN (a) <=> (1) THEN 'one' WHEN (a) <=> (NULL) THEN 'none' ELSE "

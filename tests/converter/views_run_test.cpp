@@ -33,7 +33,16 @@ protected:
              "CREATE VIEW kind_count AS SELECT COUNT(*) AS n FROM kinds",
              "CREATE VIEW order_states AS SELECT order_id, DECODE(status, 'NEW', 'open', "
              "'SENT', 'done', NULL, 'unknown', 'other') AS state FROM orders",
-             "CREATE VIEW numbered AS SELECT rownum AS n, full_name FROM customers"});
+             "CREATE VIEW numbered AS SELECT rownum AS n, full_name FROM customers",
+             // Oracle's rules where MySQL's differ: the empty text, CONCAT, SUBSTR from 0, a
+             // # in a name, a query in a FROM without an alias.
+             "CREATE TABLE stock (id NUMBER(4), qty#2 NUMBER(6))",
+             "INSERT INTO stock VALUES (1, 5)", "INSERT INTO stock VALUES (2, 20)",
+             "CREATE VIEW oracle_texts AS SELECT customer_id, SUBSTR(full_name, 0, 3) AS head, "
+             "CONCAT(email, full_name) AS joined, '' AS nothing FROM customers",
+             "CREATE VIEW mailed AS SELECT customer_id FROM customers WHERE email <> ''",
+             "CREATE VIEW big_stock AS SELECT * FROM (SELECT id, qty#2 FROM stock) WHERE "
+             "qty#2 > 10"});
     }
     static void TearDownTestSuite() { s_inst.reset(); }
 
@@ -118,6 +127,24 @@ TEST_F(views_run_test, selected_views_land_in_the_server_and_failures_are_told_b
     ASSERT_FALSE(front->lines.empty());
     EXPECT_NE(front->lines.back().find(L"0 record errors, 6 views."), std::wstring::npos)
         << tk_to_utf8(front->lines.back());
+}
+
+TEST_F(views_run_test, views_keep_oracles_rules_where_mysqls_differ_live_and_in_a_dump) {
+    REQUIRE_TEST_SERVER();
+    conv->selected_tables = {L"CUSTOMERS", L"STOCK"};
+    select_views({L"ORACLE_TEXTS", L"MAILED", L"BIG_STOCK"});
+    const std::vector<std::string> views = {"BIG_STOCK", "MAILED", "ORACLE_TEXTS"};
+    const std::string live = database("views_rules_live");
+    run_to_server(live);
+    EXPECT_TRUE(handler->errors.empty()) << testing::PrintToString(shown());
+    EXPECT_EQ(server_views(live), views);
+    expect_same_views(live, views);
+
+    const std::string replayed = database("views_rules_dump");
+    replay(run_to_dump("views_rules"), replayed);
+    EXPECT_TRUE(handler->errors.empty()) << testing::PrintToString(shown());
+    EXPECT_EQ(server_views(replayed), views);
+    expect_same_views(replayed, views);
 }
 
 TEST_F(views_run_test, views_follow_tables_and_columns_the_run_renamed) {
