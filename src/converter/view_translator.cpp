@@ -548,10 +548,10 @@ bool alias_follows(const tokens& in, std::size_t i) {
     if (in[next].type == kind::quoted) return true;
     if (in[next].type != kind::word) return false;
     static const wchar_t* const clause_words[] = {
-        L"WHERE",   L"GROUP",   L"ORDER", L"HAVING", L"UNION", L"MINUS", L"EXCEPT",
-        L"INTERSECT", L"CONNECT", L"START", L"JOIN",   L"INNER", L"LEFT",  L"RIGHT",
-        L"FULL",    L"CROSS",   L"NATURAL", L"ON",   L"USING", L"WITH",  L"FETCH",
-        L"OFFSET",  L"FOR",     L"PIVOT", L"UNPIVOT", L"MODEL"};
+        L"WHERE",     L"GROUP",   L"ORDER",   L"HAVING",  L"UNION", L"MINUS", L"EXCEPT",
+        L"INTERSECT", L"CONNECT", L"START",   L"JOIN",    L"INNER", L"LEFT",  L"RIGHT",
+        L"FULL",      L"CROSS",   L"NATURAL", L"ON",      L"USING", L"WITH",  L"FETCH",
+        L"OFFSET",    L"FOR",     L"PIVOT",   L"UNPIVOT", L"MODEL"};
     const std::wstring word = upper(in[next].text);
     return std::none_of(std::begin(clause_words), std::end(clause_words),
                         [&word](const wchar_t* w) { return word == w; });
@@ -704,7 +704,8 @@ std::wstring view_translator::translate(const std::wstring& text,
             out.push_back({kind::blank, L" "});
             out.push_back({kind::word, L"AS"});
             out.push_back({kind::blank, L" "});
-            out.push_back({kind::quoted, L"`inline_view_" + std::to_wstring(++inline_views) + L"`"});
+            out.push_back(
+                {kind::quoted, L"`inline_view_" + std::to_wstring(++inline_views) + L"`"});
         }
     }
     fold_forms(out);
