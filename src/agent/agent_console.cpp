@@ -1,5 +1,6 @@
 #include "agent/agent_console.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -115,11 +116,18 @@ void process_tab_file(const std::string& path) {
             if (utf8) line.erase(0, 3);
             if (line.empty()) continue;
         }
+        std::wstring name;
         try {
-            names.push_back(utf8 ? tk_to_unicode(line) : tk_ansi_to_unicode(line));
+            name = utf8 ? tk_to_unicode(line) : tk_ansi_to_unicode(line);
         } catch (const tk_exception&) {
             fatal_console_message("Table names file holds a line that is not valid text: " + line);
         }
+        // A table named twice is converted once: a second pass would make a second table of
+        // the same rows under a repaired name.
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(std::move(name));
     }
+    // No name at all would read as no list, and every table would be converted.
+    if (names.empty()) fatal_console_message("Table names file lists no table.");
     tabshift_convertor::get_instance().selected_tables = std::move(names);
 }
