@@ -265,6 +265,13 @@ sql_value_check::sql_value_check(const std::wstring& table, const t_ftd& column,
         m_limit = open != std::wstring::npos ? static_cast<unsigned long long>(first) : entry.limit;
         return;
     }
+    // MySQL's LONG and LONG VARCHAR are a MEDIUMTEXT, LONG VARBINARY a MEDIUMBLOB: a longer
+    // value would be cut when the dump is replayed.
+    if (name == L"LONG") {
+        m_kind = type.find(L"VARBINARY") != std::wstring::npos ? kind::binary : kind::text_bytes;
+        m_limit = 16777215;
+        return;
+    }
     if (name == L"DECIMAL" || name == L"NUMERIC" || name == L"DEC") {
         m_kind = kind::decimal;
         m_precision = open != std::wstring::npos ? first : 10;

@@ -342,6 +342,13 @@ TEST_F(dump_value_checks_test, texts_at_their_limit_are_measured_as_stored) {
     EXPECT_EQ(number_of(L"BINARY(2)", "0x010203"), 1265u);
     EXPECT_EQ(number_of(L"TINYBLOB", "0x" + std::string(510, 'A')), 0u);
     EXPECT_EQ(number_of(L"TINYBLOB", "0x" + std::string(512, 'A')), 1265u);
+    // MySQL's LONG is a MEDIUMTEXT, LONG VARBINARY a MEDIUMBLOB.
+    const std::size_t medium = 16777215;
+    EXPECT_EQ(number_of(L"LONG", "'" + std::string(medium, 'x') + "'"), 0u);
+    EXPECT_EQ(number_of(L"LONG", "'" + std::string(medium + 1, 'x') + "'"), 1265u);
+    EXPECT_EQ(number_of(L"LONG VARCHAR", "'" + std::string(medium + 1, 'x') + "'"), 1265u);
+    EXPECT_EQ(number_of(L"LONG VARBINARY", "0x" + std::string(2 * medium, 'A')), 0u);
+    EXPECT_EQ(number_of(L"LONG VARBINARY", "0x" + std::string(2 * medium + 2, 'A')), 1265u);
 }
 
 // The dump checks each cell from what its rendering knew of it; the verdict, its message and the
