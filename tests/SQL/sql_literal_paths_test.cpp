@@ -162,7 +162,8 @@ TEST_F(sql_literal_paths_test, TextsNumbersAndNulls) {
         values.push_back(decimal(d));
     values.push_back(ole_variant(std::vector<std::uint8_t>{}));
     values.push_back(ole_variant(std::vector<std::uint8_t>{0x00, 0x7F, 0xAB, 0xFF}));
-    expect_rendered(values, 16669048701093414476ULL);
+    // A text's zero character reaches every column, a binary or a number one too.
+    expect_rendered(values, 10717381587819982700ULL);
 }
 
 TEST_F(sql_literal_paths_test, DatesOfEveryShape) {
@@ -244,7 +245,7 @@ TEST_F(sql_literal_paths_test, SpecialCharactersAtEveryPositionOfALongText) {
             }
         }
     }
-    expect_rendered(values, 14164327607531498189ULL);
+    expect_rendered(values, 14042561978154838093ULL);
     // The plain runs themselves arrive whole.
     const ole_variant long_text = text(std::wstring(37, L'x') + L"yz");
     const t_ftd column = make_column(L"C", VT_BSTR, 40, false, 0);
