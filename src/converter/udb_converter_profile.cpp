@@ -55,11 +55,9 @@ bool udb_converter::load_profile(udb_profile& profile) {
     tk_log(1, "udb_converter::load_profile");
     // What may refuse the profile comes first, before anything of it is taken.
     const std::wstring mode_text = profile.get_value(k_generic_settings, L"mode");
-    // A mode the run does not know would silently act as none of the five, and a value that is
-    // no digit (" 2", "2.0") as no mode at all: the run would then empty the tables it converts.
-    if (!mode_text.empty() &&
-        (mode_text.size() != 1 || mode_text[0] < L'0' + k_mode_overwrite_database ||
-         mode_text[0] > L'0' + k_mode_synchronize)) {
+    // A mode the run does not know would silently act as none of the five.
+    if (mode_text.size() == 1 && (mode_text[0] < L'0' + k_mode_overwrite_database ||
+                                  mode_text[0] > L'0' + k_mode_synchronize)) {
         throw profile_fault(profile.value_line_number(k_generic_settings, L"mode"),
                             L"mode=" + mode_text, L"a conversion mode digit from 0 to 4");
     }

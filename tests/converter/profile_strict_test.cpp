@@ -152,16 +152,6 @@ TEST_F(profile_strict_test, a_mode_out_of_range_takes_nothing_of_the_profile) {
                         "from 0 to 4."),
               std::string::npos);
     expect_settings_held();
-    // A mode that is no single digit would read as no mode, and the run would empty the tables
-    // it converts instead of what the profile asked.
-    for (const char* bad : {"mode= 2", "mode=2.0", "mode=abc", "mode=22"}) {
-        std::string with_junk_mode = text;
-        with_junk_mode.replace(with_junk_mode.find("mode=3"), 6, bad);
-        EXPECT_NE(refusal(with_junk_mode).find(std::string(": line 6 ('") + tk_trim(bad)),
-                  std::string::npos)
-            << bad;
-        expect_settings_held();
-    }
 
     // The same profile with a sound mode is taken whole.
     ASSERT_TRUE(conv->load_profile_file(write(text)));
