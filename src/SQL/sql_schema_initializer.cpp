@@ -112,12 +112,19 @@ void sql_schema_initializer::get_init_chunks(std::vector<std::wstring>& out,
         if (column.b_not_null || column.b_auto_increment || in_primary || in_any_index)
             clause += L" NOT NULL";
 
-        if (can_have_def_value(&column)) {
+        if (can_have_def_value(&column) || (is_char_type(type) && !column.b_auto_increment)) {
+            // A VARCHAR takes its default whatever its length.
             const std::wstring def = make_mysql_def_val(&column);
             if (!def.empty()) {
                 tk_wlog(1, L"got def value: %s", def.c_str());
                 clause += L" DEFAULT " + def;
             }
+        } else if (!column.b_auto_increment && !column.b_default_expression &&
+                   !make_mysql_def_val(&column).empty()) {
+            // TEXT and BLOB columns take no default on every server: the user hears of it.
+            m_notices.push_back(L"Table '" + m_table + L"', column '" + column.name +
+                                L"': the default " + column.default_value.to_wstring() +
+                                L" is left out, as a " + type + L" column takes none");
         }
 
         const bool numbered = column.b_auto_increment && can_have_auto_num(&column);

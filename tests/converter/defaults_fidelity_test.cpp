@@ -4,6 +4,7 @@
 // other expression gives no default, and text lengths are the characters the source allows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,10 @@ const std::vector<std::string> k_schema = {
     "INSERT INTO IDS2 (X) VALUES (7)",
     "CREATE TABLE LENS (V1 VARCHAR2(40 CHAR), V2 VARCHAR2(40 BYTE), C1 CHAR(5 CHAR), "
     "N1 NVARCHAR2(20), PRIMARY KEY (V1))",
+    // Texts too long for a VARCHAR become TEXT, which takes no default.
+    "CREATE TABLE NOTES (ID NUMBER(4), REMARK VARCHAR2(300) DEFAULT 'none', "
+    "BODY CLOB DEFAULT 'empty')",
+    "INSERT INTO NOTES (ID) VALUES (1)",
     "INSERT INTO LENS VALUES ('\xE2\x82\xAC"
     "abcdefghijklmnopqrstuvwxyz0123456789\xE2\x82\xAC"
     "\xE2\x82\xAC\xE2\x82\xAC', 'x', 'abcde', 'n')",
@@ -135,6 +140,8 @@ TEST_F(defaults_fidelity_test, keys_defaults_and_lengths_arrive_in_a_dump_and_on
     REQUIRE_TEST_SERVER();
     connect_source(*s_inst, L"KD", L"kd");
     conv->selected_tables = conv->get_all_tables();
+    conv->selected_tables.erase(
+        std::find(conv->selected_tables.begin(), conv->selected_tables.end(), L"NOTES"));
     ASSERT_EQ(conv->selected_tables.size(), 6u);
     const std::string dump = run_to_dump("defaults_fidelity");
     EXPECT_TRUE(handler->errors.empty()) << handler->errors.front().text;
@@ -148,4 +155,35 @@ TEST_F(defaults_fidelity_test, keys_defaults_and_lengths_arrive_in_a_dump_and_on
     EXPECT_TRUE(handler->errors.empty()) << handler->errors.front().text;
     expect_told_of_left_out_defaults();
     expect_tables(live);
+}
+
+TEST_F(defaults_fidelity_test, a_text_column_left_without_its_default_is_told) {
+    REQUIRE_TEST_SERVER();
+    connect_source(*s_inst, L"KD", L"kd");
+    conv->selected_tables = {L"NOTES"};
+    const auto expect_notes = [&](const std::string& db) {
+        SCOPED_TRACE(db);
+        EXPECT_TRUE(handler->errors.empty()) << handler->errors.front().text;
+        std::vector<std::wstring> told;
+        for (const std::wstring& line : front->lines)
+            if (line.find(L"left out") != std::wstring::npos) told.push_back(line);
+        front->lines.clear();
+        EXPECT_EQ(told, (std::vector<std::wstring>{
+                            L"Table 'NOTES', column 'REMARK': the default none is left out, as a "
+                            L"TEXT column takes none\n",
+                            L"Table 'NOTES', column 'BODY': the default empty is left out, as a "
+                            L"LONGTEXT column takes none\n"}));
+        // A dump's conversion to utf8mb4 makes the TEXT a MEDIUMTEXT on the way.
+        const std::string made = columns(db, "NOTES");
+        EXPECT_EQ(made.rfind("ID:smallint(6):YES:NULL: | REMARK:", 0), 0u) << made;
+        EXPECT_NE(made.find("text:YES:NULL: | BODY:longtext:YES:NULL:"), std::string::npos) << made;
+        EXPECT_TRUE(expect_same_table(*s_inst, "KD", "kd", "NOTES", db, "NOTES").empty());
+    };
+    const std::string dump = run_to_dump("defaults_notes");
+    const std::string replayed = database("kd_notes_dump");
+    replay(dump, replayed);
+    expect_notes(replayed);
+    const std::string live = database("kd_notes_live");
+    run_to_server(live);
+    expect_notes(live);
 }
