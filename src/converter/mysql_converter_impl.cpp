@@ -1,5 +1,6 @@
 #include "converter/mysql_converter_impl.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "SQL/sql_field_finder.h"
@@ -25,7 +26,9 @@ const wchar_t* const k_verdict_types[] = {L"CHAR(19)", L"DATETIME", L"DATE", L"T
 
 // The port as the client library reads it: blanks, a sign, then digits; 0 when none.
 int read_port(const std::string& text) {
-    return std::atoi(text.c_str());
+    // Past what an int holds atoi's value is undefined: such a port is simply too large.
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    return value > 65535 ? 65536 : static_cast<int>(std::max(value, -1LL));
 }
 
 }  // namespace
@@ -56,7 +59,9 @@ void mysql_converter_impl::store_mysql_settings(const std::string& host, const s
 void mysql_converter_impl::connect_mysql_server() {
     tk_log(2, "mysql_converter_impl::connect_mysql_server");
     const int port = read_port(mysql_port);
-    if (port == 0) throw tk_exception(std::string("Invalid port number"), 1);
+    // Past the largest port the client would wrap round and reach another port, maybe
+    // another server; a negative one no server listens on.
+    if (port <= 0 || port > 65535) throw tk_exception(std::string("Invalid port number"), 1);
     mysql_engine.connect(mysql_host, mysql_user, mysql_password, port);
 }
 

@@ -138,6 +138,12 @@ TEST_F(settings_test, port_must_be_a_number_before_any_connection) {
     conv->store_mysql_settings("127.0.0.1", "u", "p", "abc");
     EXPECT_EQ(conv->mysql_port, "abc");
     EXPECT_EQ(tk_message([&] { conv->connect_mysql_server(); }), "1:Invalid port number");
+    // A port past 65535 would wrap round to another one.
+    for (const char* port : {"65536", "68843", "99999999999999999999", "-3306"}) {
+        conv->store_mysql_settings("127.0.0.1", "u", "p", port);
+        EXPECT_EQ(tk_message([&] { conv->connect_mysql_server(); }), "1:Invalid port number")
+            << port;
+    }
     conv->store_mysql_settings("127.0.0.1", "u", "p", "  3307  ");
     EXPECT_EQ(conv->mysql_port, "3307");
 }
