@@ -123,4 +123,22 @@ TEST(LiteParser, ErrorsByNumber) {
     EXPECT_NE(fails_with(deep + "1"), 0) << "deep nesting fails instead of overflowing the stack";
 }
 
+TEST(LiteParser, LongOperatorChainsAreRefusedBeforeTheirTreesGrowPastTheStack) {
+    // Each link of a chain is one level more of the tree every later walk recurses through.
+    const auto chain = [](const std::string& first, const std::string& link, int links) {
+        std::string text = first;
+        for (int k = 0; k < links; ++k) text += link;
+        return text;
+    };
+    for (const std::string& text :
+         {chain("select 1", " + 1", 20000) + " from dual",
+          chain("select 1 from dual where 1 = 1", " or 1 = 1", 20000),
+          chain("select 'a'", " || 'b'", 20000) + " from dual",
+          chain("select 1 from dual", " union all select 1 from dual", 20000)})
+        EXPECT_EQ(fails_with(text), 1436) << text.substr(0, 40);
+    // Chains side by side are each as long as they are, not the sum of them.
+    const std::string part = chain("(1", " + 1", 900) + ")";
+    EXPECT_EQ(fails_with("select " + part + " * " + part + " - " + part + " from dual"), 0);
+}
+
 }  // namespace

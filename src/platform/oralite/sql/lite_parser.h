@@ -95,6 +95,9 @@ private:
     std::vector<lite_token> t_;
     size_t i_ = 0;
     int depth_ = 0;  // nesting of expressions and sub-queries, bounded against deep recursion
+    int links_ = 0;  // links of the operator chains being read, bounded for the same reason
+    // Counts one more link of a chain; raises past the bound.
+    void add_link();
 };
 
 #endif

@@ -14,8 +14,13 @@ bool is_aggregate_name(const std::string& n) {
 
 }  // namespace
 
+using lite_parse::k_max_chain;
 using lite_parse::k_max_depth;
 using lite_parse::reserved;
+
+void lite_parser::add_link() {
+    if (++links_ > k_max_chain) throw lite_error(ora_err::nesting_too_deep, "nesting too deep");
+}
 
 // ------------------------------------------------------------------------------ expressions
 
@@ -37,8 +42,10 @@ lite_expr_ptr lite_parser::and_expr() {
 // OR and AND bind left to right over the next tighter level.
 lite_expr_ptr lite_parser::logical_chain(const char* op, lite_expr_ptr (lite_parser::*next)()) {
     lite_expr_ptr l = (this->*next)();
+    const int links = links_;
     while (cur().is(op)) {
         ++i_;
+        add_link();
         auto b = node(lite_expr::binary, l->begin);
         b->text = op;
         b->args.push_back(std::move(l));
@@ -46,6 +53,7 @@ lite_expr_ptr lite_parser::logical_chain(const char* op, lite_expr_ptr (lite_par
         close(*b);
         l = std::move(b);
     }
+    links_ = links;
     return l;
 }
 
@@ -182,6 +190,7 @@ lite_expr_ptr lite_parser::comparison() {
 
 lite_expr_ptr lite_parser::binary(int min_prec) {
     lite_expr_ptr l = unary();
+    const int links = links_;
     while (true) {
         int prec = -1;
         const lite_token& k = cur();
@@ -190,7 +199,11 @@ lite_expr_ptr lite_parser::binary(int min_prec) {
         } else if (k.is_op("*") || k.is_op("/")) {
             prec = 2;
         }
-        if (prec < 0 || prec < min_prec) return l;
+        if (prec < 0 || prec < min_prec) {
+            links_ = links;
+            return l;
+        }
+        add_link();
         // "(+)" after a name is the outer-join mark, taken by the name itself.
         std::string o = k.text;
         ++i_;

@@ -15,6 +15,10 @@ bool reserved(std::string_view w);
 
 // Nesting beyond this is refused (ORA-01436-like depth errors are better than a stack overflow).
 inline constexpr int k_max_depth = 200;
+// A chain of operators ("a + b + c", "x OR y OR z") makes a tree one level deeper a link, which
+// every later walk of it recurses through: the links of the chains being read are bounded too.
+// SQLite refuses an expression deeper than this itself.
+inline constexpr int k_max_chain = 1000;
 
 }  // namespace lite_parse
 

@@ -72,6 +72,7 @@ void lite_parser::order_tail(lite_query& q) {
 
 lite_query_ptr lite_parser::set_expression() {
     lite_query_ptr left = query_term();
+    const int links = links_;
     while (true) {
         std::string op_name;
         if (word("UNION")) {
@@ -81,8 +82,10 @@ lite_query_ptr lite_parser::set_expression() {
         } else if (word("INTERSECT")) {
             op_name = "INTERSECT";
         } else {
+            links_ = links;
             return left;
         }
+        add_link();
         auto q = std::make_unique<lite_query>();
         q->set_op = op_name;
         q->left = std::move(left);
