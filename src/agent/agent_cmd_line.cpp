@@ -79,13 +79,16 @@ void hide_argument_value(const char* value) {
     std::memset(const_cast<char*>(value), '*', std::strlen(value));
 }
 
-// A wide value from the ANSI code page; false (and nothing set) when it does not convert.
-bool widen(const char* value, std::wstring& out) {
+// A wide value from the ANSI code page.  One that does not convert ends the run: dropped, the
+// option would be left unset without a word (a profile unread, and every table converted).
+std::wstring widen(const char* value, int option) {
     try {
-        out = tk_ansi_to_unicode(value);
-        return true;
+        return tk_ansi_to_unicode(value);
     } catch (const tk_exception&) {
-        return false;
+        std::string prefix;
+        for (const tk_cmd_option& known : k_options)
+            if (known.id == option) prefix = known.prefix;
+        fatal_console_message("The value of " + prefix + " is not valid text.");
     }
 }
 
@@ -121,12 +124,12 @@ bool parse_cmd_line(int argc, char** argv) {
                 conv.case_sensitive = true;
                 break;
             case opt_charset:
-                if (!widen(value, wide)) break;
+                wide = widen(value, line.id());
                 tk_wlog(1, L"parse_cmd_line - got charset '%s'", wide.c_str());
                 conv.mysql_engine.set_character_set(wide);
                 break;
             case opt_dest:
-                if (!widen(value, wide)) break;
+                wide = widen(value, line.id());
                 tk_wlog(2, L"\tgot dest %s", wide.c_str());
                 conv.m_destination_name = wide;
                 break;
@@ -135,7 +138,7 @@ bool parse_cmd_line(int argc, char** argv) {
                 conv.mysql_direct = false;
                 break;
             case opt_engine:
-                if (!widen(value, wide)) break;
+                wide = widen(value, line.id());
                 tk_wlog(1, L"parse_cmd_line - got engine '%s'", wide.c_str());
                 conv.mysql_engine.set_table_type(wide);
                 conv.engine_chosen = true;
@@ -169,20 +172,20 @@ bool parse_cmd_line(int argc, char** argv) {
                 my_port = value;
                 break;
             case opt_oraclh:
-                widen(value, ora_host);
+                ora_host = widen(value, line.id());
                 break;
             case opt_oraclu:
-                widen(value, ora_user);
+                ora_user = widen(value, line.id());
                 break;
             case opt_oraclp:
-                widen(value, ora_password);
+                ora_password = widen(value, line.id());
                 hide_argument_value(value);
                 break;
             case opt_oraport:
-                widen(value, ora_port);
+                ora_port = widen(value, line.id());
                 break;
             case opt_profile:
-                if (!widen(value, wide)) break;
+                wide = widen(value, line.id());
                 tk_wlog(1, L"parse_cmd_line - got profile %s", wide.c_str());
                 profile_loaded = conv.load_profile_file(wide);
                 break;
@@ -196,7 +199,7 @@ bool parse_cmd_line(int argc, char** argv) {
                 conv.skip_idx = true;
                 break;
             case opt_src:
-                if (!widen(value, wide)) break;
+                wide = widen(value, line.id());
                 tk_wlog(2, L"\tgot src %s", wide.c_str());
                 conv.m_source_name = wide;
                 break;

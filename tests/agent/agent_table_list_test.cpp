@@ -67,6 +67,18 @@ TEST_F(agent_table_list_test, a_table_named_twice_is_converted_once_and_an_empty
     EXPECT_FALSE(std::filesystem::exists(dump));
 }
 
+TEST_F(agent_table_list_test, a_value_that_is_not_text_ends_the_run_instead_of_being_dropped) {
+    // Dropped, the profile would go unread and every table be converted into the dump.
+    const std::string dump = work + "/not-text.sql";
+    agent_result r = run(dump_args(dump, {"--view_owned", "--profile=" + work + "/p\xff.kvt"}));
+    EXPECT_EQ(r.status, 255) << r.out << r.err;
+    EXPECT_EQ(r.err, "The value of --profile= is not valid text.\n");
+    EXPECT_FALSE(std::filesystem::exists(dump));
+    r = run(dump_args(dump, {"--view_owned", "--dest=" + work + "/out\xff.sql"}));
+    EXPECT_EQ(r.status, 255) << r.out << r.err;
+    EXPECT_EQ(r.err, "The value of --dest= is not valid text.\n");
+}
+
 TEST_F(agent_table_list_test, a_table_the_source_lacks_is_an_error_also_when_silent) {
     const std::string dump = work + "/missing.sql";
     const std::string list = list_file("NOPE\r\nCATEGORIES\r\n");
