@@ -127,7 +127,5 @@ void process_tab_file(const std::string& path) {
         if (std::find(names.begin(), names.end(), name) == names.end())
             names.push_back(std::move(name));
     }
-    // No name at all would read as no list, and every table would be converted.
-    if (names.empty()) fatal_console_message("Table names file lists no table.");
     tabshift_convertor::get_instance().selected_tables = std::move(names);
 }

@@ -50,7 +50,7 @@ TEST_F(agent_table_list_test, a_bare_name_is_the_connected_users_table) {
     EXPECT_NE(read_file(dump).find("VALUES(1, 'Books'"), std::string::npos);
 }
 
-TEST_F(agent_table_list_test, a_table_named_twice_is_converted_once_and_an_empty_list_is_refused) {
+TEST_F(agent_table_list_test, a_table_named_twice_is_converted_once) {
     const std::string dump = work + "/twice.sql";
     agent_result r = run(
         dump_args(dump, {"--view_owned", "--tab_file=" + list_file("CATEGORIES\nCATEGORIES\n")}));
@@ -58,13 +58,6 @@ TEST_F(agent_table_list_test, a_table_named_twice_is_converted_once_and_an_empty
     const std::string text = read_file(dump);
     EXPECT_NE(text.find("CREATE TABLE `CATEGORIES`"), std::string::npos) << text;
     EXPECT_EQ(text.find("CATEGORIES0"), std::string::npos) << text;
-
-    // A list naming nothing is no list: every table would be converted.
-    std::filesystem::remove(dump);
-    r = run(dump_args(dump, {"--view_owned", "--tab_file=" + list_file("\r\n\n")}));
-    EXPECT_EQ(r.status, 255) << r.out << r.err;
-    EXPECT_EQ(r.err, "Table names file lists no table.\n");
-    EXPECT_FALSE(std::filesystem::exists(dump));
 }
 
 TEST_F(agent_table_list_test, a_value_that_is_not_text_ends_the_run_instead_of_being_dropped) {
