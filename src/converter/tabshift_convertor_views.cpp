@@ -77,13 +77,24 @@ std::vector<std::size_t> creation_order(const tabshift_convertor::text_pairs& vi
 }
 
 // The columns of the source's view of that name, when the text is the source's own: a view's
-// column list ("CREATE VIEW V (A, B) AS ...") lives outside its text.  None when they are not
+// column list ("CREATE VIEW V (A, B) AS ...") lives outside its text.  A profile keeps the text
+// on one line, so the two texts count as one when they translate alike.  None when they are not
 // known.
 std::vector<std::wstring> source_view_columns(udb_database* source, const std::wstring& name,
-                                              const std::wstring& text) {
+                                              const std::wstring& text,
+                                              const view_translator& translator) {
     if (!source) return {};
     const udb_database::view_list& views = source->get_views();
-    if (std::find(views.begin(), views.end(), std::make_pair(name, text)) == views.end()) return {};
+    const auto same_view = [&](const std::pair<std::wstring, std::wstring>& view) {
+        if (view.first != name) return false;
+        if (view.second == text) return true;
+        try {
+            return translator.translate(view.second) == translator.translate(text);
+        } catch (const tk_exception&) {
+            return false;
+        }
+    };
+    if (std::none_of(views.begin(), views.end(), same_view)) return {};
     std::vector<std::wstring> columns;
     try {
         const std::unique_ptr<udb_recordset> shape =
@@ -173,7 +184,7 @@ int tabshift_convertor::create_selected_views(udb_database& destination,
             std::vector<std::wstring> unknown;
             const std::wstring mysql_text =
                 translator.translate(text, mysql_direct ? nullptr : &unknown,
-                                     source_view_columns(source_db.get(), name, text));
+                                     source_view_columns(source_db.get(), name, text, translator));
             if (!unknown.empty())
                 throw tk_exception(tk_to_utf8(L"the view reads " + unknown.front() +
                                               L", which this run did not convert"),

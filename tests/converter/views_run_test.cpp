@@ -42,7 +42,9 @@ protected:
              "CONCAT(email, full_name) AS joined, '' AS nothing FROM customers",
              "CREATE VIEW mailed AS SELECT customer_id FROM customers WHERE email <> ''",
              "CREATE VIEW big_stock AS SELECT * FROM (SELECT id, qty#2 FROM stock) WHERE "
-             "qty#2 > 10"});
+             "qty#2 > 10",
+             "CREATE VIEW spread_columns (cid, doubled) AS SELECT customer_id,\n"
+             "  customer_id * 2\n FROM customers"});
     }
     static void TearDownTestSuite() { s_inst.reset(); }
 
@@ -145,6 +147,25 @@ TEST_F(views_run_test, views_keep_oracles_rules_where_mysqls_differ_live_and_in_
     EXPECT_TRUE(handler->errors.empty()) << testing::PrintToString(shown());
     EXPECT_EQ(server_views(replayed), views);
     expect_same_views(replayed, views);
+}
+
+TEST_F(views_run_test, a_views_column_list_holds_when_a_profile_kept_its_text_on_one_line) {
+    REQUIRE_TEST_SERVER();
+    select_views({L"SPREAD_COLUMNS"});
+    std::wstring& text = conv->selected_views.back().second;
+    ASSERT_NE(text.find(L'\n'), std::wstring::npos);
+    std::replace(text.begin(), text.end(), L'\n', L' ');
+    const std::string db = database("views_one_line");
+    run_to_server(db);
+    EXPECT_TRUE(handler->errors.empty()) << testing::PrintToString(shown());
+    std::string out;
+    ASSERT_EQ(run_client_sql("select group_concat(column_name order by ordinal_position) from "
+                             "information_schema.columns where table_schema = '" +
+                                 db + "' and table_name = 'SPREAD_COLUMNS'",
+                             out),
+              0)
+        << out;
+    EXPECT_EQ(out, "CID,DOUBLED\n");
 }
 
 TEST_F(views_run_test, views_follow_tables_and_columns_the_run_renamed) {
