@@ -153,6 +153,18 @@ int tabshift_convertor::create_selected_views(udb_database& destination,
            static_cast<int>(selected_views.size()));
     // While set, the selected views a text reads are gathered here.
     std::vector<std::wstring>* reads = nullptr;
+    // The date columns of the tables the run wrote, by their source names: a view's arithmetic
+    // on them is refused rather than changed.
+    std::set<std::wstring> date_columns;
+    for (const auto& written : tables_written) {
+        try {
+            const udb_schema schema = get_schema(written.first);
+            for (const auto& field : schema.fields())
+                if (field->vartype == VT_DATE) date_columns.insert(field->name);
+        } catch (const tk_exception& e) {
+            tk_log(2, "The table's columns are not known: %s", e.what());
+        }
+    }
     const view_translator translator(
         [&](const std::wstring& name) {
             if (reads && is_selected_view(selected_views, name)) reads->push_back(name);
@@ -161,7 +173,7 @@ int tabshift_convertor::create_selected_views(udb_database& destination,
         [&](const std::wstring& name) {
             return view_column_name(destination, tables_written, name);
         },
-        oracle_user);
+        oracle_user, [&](const std::wstring& name) { return date_columns.count(name) != 0; });
     std::vector<std::vector<std::wstring>> uses(selected_views.size());
     for (std::size_t v = 0; v < selected_views.size(); ++v) {
         reads = &uses[v];

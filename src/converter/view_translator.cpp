@@ -591,6 +591,37 @@ std::size_t restriction_end(const tokens& in, std::size_t i, const tokens& out) 
     return end;
 }
 
+// True when the input token at `k` stands for a date: SYSDATE, SYSTIMESTAMP, a DATE or
+// TIMESTAMP literal, or a column `dates` knows as one.
+bool is_date_operand(const tokens& in, std::size_t k, const view_translator::date_lookup& dates) {
+    if (k == k_none) return false;
+    const token& t = in[k];
+    if (t.type == kind::literal) {
+        const std::size_t before = prev_sig(in, k);
+        return before != k_none &&
+               (is_word(in[before], L"DATE") || is_word(in[before], L"TIMESTAMP"));
+    }
+    if (t.type == kind::word && (is_word(t, L"SYSDATE") || is_word(t, L"SYSTIMESTAMP")))
+        return true;
+    if (t.type != kind::word && t.type != kind::quoted) return false;
+    const std::size_t after = next_sig(in, k);
+    if (after != k_none && (is_punct(in[after], L"(") || is_punct(in[after], L"."))) return false;
+    return dates && dates(t.type == kind::quoted ? t.text : upper(t.text));
+}
+
+// Refuses a + or - at `k` that adds to or takes from a date: Oracle counts days where MySQL
+// would count the digits of the date's number.  An INTERVAL on the other side reads alike in
+// both.
+void refuse_date_arithmetic(const tokens& in, std::size_t k,
+                            const view_translator::date_lookup& dates) {
+    if (!is_punct(in[k], L"+") && !is_punct(in[k], L"-")) return;
+    const std::size_t before = prev_sig(in, k);
+    const std::size_t after = next_sig(in, k);
+    if (after != k_none && is_word(in[after], L"INTERVAL")) return;
+    if (is_date_operand(in, before, dates) || is_date_operand(in, after, dates))
+        refuse(L"Oracle's arithmetic on dates");
+}
+
 struct name_lookups {
     const view_translator::table_lookup& tables;
     const view_translator::column_lookup& columns;
@@ -657,8 +688,11 @@ std::size_t translate_name(const name_lookups& names, const tokens& in, std::siz
 }  // namespace
 
 view_translator::view_translator(table_lookup tables, column_lookup columns,
-                                 const std::wstring& owner)
-    : m_tables(std::move(tables)), m_columns(std::move(columns)), m_owner(upper(owner)) {}
+                                 const std::wstring& owner, date_lookup dates)
+    : m_tables(std::move(tables)),
+      m_columns(std::move(columns)),
+      m_owner(upper(owner)),
+      m_dates(std::move(dates)) {}
 
 std::wstring view_translator::translate(const std::wstring& text,
                                         std::vector<std::wstring>* unknown_tables,
@@ -691,6 +725,7 @@ std::wstring view_translator::translate(const std::wstring& text,
                 continue;
             }
         } else {
+            refuse_date_arithmetic(in, i, m_dates);
             const std::size_t plus = next_sig(in, i);
             const std::size_t close = plus == k_none ? k_none : next_sig(in, plus);
             if (is_punct(t, L"(") && close != k_none && is_punct(in[plus], L"+") &&

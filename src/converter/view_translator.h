@@ -4,8 +4,10 @@
 // or a renamed column is written as its destination name in backticks.  Oracle's "name" quoting
 // becomes backticks (MySQL would read a string), backslashes in literals are doubled (MySQL
 // reads them as escapes), and the few Oracle forms with an exact MySQL equivalent are rewritten
-// (NVL, SYSDATE, SYSTIMESTAMP, MINUS, the || concatenation).  A form MySQL has no equivalent
-// for is refused with its name, never passed on to change what the view returns.
+// (NVL, SYSDATE, SYSTIMESTAMP, MINUS, the || concatenation, DECODE, CONCAT, SUBSTR, the empty
+// text).  A form MySQL has no equivalent for is refused with its name, never passed on to change
+// what the view returns: so is arithmetic on a date, which counts days in Oracle and digits of
+// the date's number in MySQL.
 //
 // Pure: the lookups are the caller's.  Thread-safety: as the lookups.
 #pragma once
@@ -22,10 +24,14 @@ public:
     // The destination name of a column Oracle calls `name` when the run gave it another name;
     // empty when no table renamed a column of that name.
     using column_lookup = std::function<std::wstring(const std::wstring& name)>;
+    // True when a column Oracle calls `name` holds dates or timestamps in a table of the run.
+    using date_lookup = std::function<bool(const std::wstring& name)>;
 
     // `owner`: the schema whose prefix ("OWNER.TABLE") is dropped, since the destination
-    // database holds the owner's tables itself.
-    view_translator(table_lookup tables, column_lookup columns, const std::wstring& owner);
+    // database holds the owner's tables itself.  `dates` tells the date columns, whose
+    // arithmetic MySQL does otherwise (none known without it).
+    view_translator(table_lookup tables, column_lookup columns, const std::wstring& owner,
+                    date_lookup dates = nullptr);
 
     // The view's text in MySQL form, starting at its first word.  Raises tk_exception (level 0)
     // naming the Oracle form that MySQL lacks.  The names read where a table stands that the
@@ -40,4 +46,5 @@ private:
     table_lookup m_tables;
     column_lookup m_columns;
     std::wstring m_owner;
+    date_lookup m_dates;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TK/tk_exception.h"
+#include "TK/tk_utils.h"
 #include "converter/view_translator.h"
 
 namespace {
@@ -129,6 +130,30 @@ TEST_F(view_translator_test, names_and_queries_mysql_reads_otherwise_are_written
               L"`inline_view_1` JOIN `EMP` e ON 1 = 1");
     EXPECT_EQ(translate(L"SELECT a FROM emp WHERE a IN (SELECT a FROM emp)"),
               L"SELECT a FROM `EMP` WHERE a IN (SELECT a FROM `EMP`)");
+}
+
+TEST_F(view_translator_test, arithmetic_on_a_date_is_refused_and_an_interval_kept) {
+    const view_translator translator(
+        [](const std::wstring& name) { return name == L"EMP" ? name : std::wstring(); },
+        [](const std::wstring&) { return std::wstring(); }, L"",
+        [](const std::wstring& name) { return name == L"HIRED"; });
+    const auto refusal_of = [&](const std::wstring& text) -> std::string {
+        try {
+            translator.translate(text);
+        } catch (const tk_exception& e) {
+            return e.message();
+        }
+        return {};
+    };
+    // Oracle counts days; MySQL would count the digits of the date's number.
+    for (const wchar_t* text :
+         {L"SELECT hired + 1 FROM emp", L"SELECT e.hired - DATE '2020-01-01' FROM emp e",
+          L"SELECT 30 + hired FROM emp", L"SELECT sysdate - 1 FROM dual",
+          L"SELECT a FROM emp WHERE systimestamp - hired > 7"})
+        EXPECT_EQ(refusal_of(text), "the view uses Oracle's arithmetic on dates, which MySQL lacks")
+            << tk_to_utf8(text);
+    EXPECT_EQ(translator.translate(L"SELECT hired + INTERVAL '1' DAY, sal + 1, hired FROM emp"),
+              L"SELECT hired + INTERVAL '1' DAY, sal + 1, hired FROM `EMP`");
 }
 
 TEST_F(view_translator_test, decode_becomes_a_case_that_finds_null_equal_to_null) {

@@ -44,7 +44,8 @@ protected:
              "CREATE VIEW big_stock AS SELECT * FROM (SELECT id, qty#2 FROM stock) WHERE "
              "qty#2 > 10",
              "CREATE VIEW spread_columns (cid, doubled) AS SELECT customer_id,\n"
-             "  customer_id * 2\n FROM customers"});
+             "  customer_id * 2\n FROM customers",
+             "CREATE VIEW next_days AS SELECT order_id, ordered_at + 1 AS next_day FROM orders"});
     }
     static void TearDownTestSuite() { s_inst.reset(); }
 
@@ -134,17 +135,22 @@ TEST_F(views_run_test, selected_views_land_in_the_server_and_failures_are_told_b
 TEST_F(views_run_test, views_keep_oracles_rules_where_mysqls_differ_live_and_in_a_dump) {
     REQUIRE_TEST_SERVER();
     conv->selected_tables = {L"CUSTOMERS", L"STOCK"};
-    select_views({L"ORACLE_TEXTS", L"MAILED", L"BIG_STOCK"});
+    conv->selected_tables.push_back(L"ORDERS");
+    select_views({L"ORACLE_TEXTS", L"MAILED", L"BIG_STOCK", L"NEXT_DAYS"});
     const std::vector<std::string> views = {"BIG_STOCK", "MAILED", "ORACLE_TEXTS"};
+    // Arithmetic on a date counts days in Oracle and the date's digits in MySQL: refused.
+    const std::vector<std::string> refused = {
+        "View 'NEXT_DAYS': the view uses Oracle's arithmetic on dates, which MySQL lacks"};
     const std::string live = database("views_rules_live");
     run_to_server(live);
-    EXPECT_TRUE(handler->errors.empty()) << testing::PrintToString(shown());
+    EXPECT_EQ(shown(), refused);
     EXPECT_EQ(server_views(live), views);
     expect_same_views(live, views);
 
     const std::string replayed = database("views_rules_dump");
+    handler->errors.clear();
     replay(run_to_dump("views_rules"), replayed);
-    EXPECT_TRUE(handler->errors.empty()) << testing::PrintToString(shown());
+    EXPECT_EQ(shown(), refused);
     EXPECT_EQ(server_views(replayed), views);
     expect_same_views(replayed, views);
 }
