@@ -80,6 +80,8 @@ struct tabshift_convertor::run_state {
     std::unique_ptr<dates_map> dates;
     // (source, destination) name of every table job, for the views that name them.
     text_pairs tables_written;
+    // The tables that failed once the destination had begun to take them.
+    std::vector<std::wstring> tables_in_part;
 };
 
 void tabshift_convertor::report(const std::wstring& line) {
@@ -145,10 +147,13 @@ void tabshift_convertor::run_jobs(run_state& state) {
 
     for (const auto& [name, query] : jobs) {
         if (stop_requested()) throw tk_final_exception();
+        const std::size_t written_before = state.tables_written.size();
         try {
             ++(run_job(state, name, query) ? state.tally.converted : state.tally.skipped);
         } catch (const tk_exception& e) {
             ++state.tally.failed;
+            if (state.tables_written.size() > written_before)
+                state.tables_in_part.push_back(state.tables_written.back().second);
             release_job(state);
             error_handler& handler = error_handler::instance();
             handler.set_error_text(get_cur_table());
@@ -168,8 +173,20 @@ void tabshift_convertor::run_jobs(run_state& state) {
     tables_done = 0;
     tables_total = 0;
     state.validator.reset();
-    // A dump file is closed here, where a failed last write can still be reported.
-    if (auto* dump_file = dynamic_cast<dmp_database*>(state.destination.get())) dump_file->close();
+    // A dump file is closed here, where a failed last write can still be reported.  One that
+    // holds part of a table would replay as if it held the whole: it replaces no file.
+    if (auto* dump_file = dynamic_cast<dmp_database*>(state.destination.get())) {
+        if (state.tables_in_part.empty()) {
+            dump_file->close();
+        } else {
+            dump_file->abandon();
+            std::wstring names;
+            for (const std::wstring& table : state.tables_in_part)
+                names += (names.empty() ? L"'" : L", '") + table + L"'";
+            report(L"The dump was not written, as it would hold only part of " + names +
+                   L": the file '" + m_destination_name + L"' is left as it was.\n");
+        }
+    }
     state.destination.reset();
     state.date_processor.reset();
     report(summary_line(state.tally, m_record_errors));

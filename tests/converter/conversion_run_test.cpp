@@ -2,6 +2,7 @@
 // replayed into the private server and compared cell by cell with the source.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -267,6 +268,56 @@ TEST_F(demo_conversion_test, a_missing_table_is_a_table_error_in_the_wizard) {
     EXPECT_TRUE(contains(some, "CREATE TABLE `CATEGORIES`"));
     // The wizard sends rows one statement each.
     EXPECT_FALSE(conv->mysql_engine.fast_append_mode);
+}
+
+// A source file whose table breaks part-way: the chain of the third row's long value points
+// past the end of the file, which the rows before it and the count never read.
+class broken_source_test : public conversion_test {
+protected:
+    void SetUp() override {
+        conversion_test::SetUp();
+        inst.add_user("DOCS", "docs");
+        inst.run("DOCS", "docs",
+                 {"CREATE TABLE DOCS (ID NUMBER(4) PRIMARY KEY, BODY CLOB)",
+                  "INSERT INTO DOCS VALUES (1, 'one')", "INSERT INTO DOCS VALUES (2, 'two')",
+                  "INSERT INTO DOCS VALUES (3, RPAD('Q', 60000, 'Q'))",
+                  "INSERT INTO DOCS VALUES (4, 'four')"});
+        const std::string file = inst.dir() + "/DOCS.db";
+        std::string bytes = read_file(file);
+        const std::size_t page =
+            (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
+        bool broken = false;
+        for (std::size_t at = 0; at + page <= bytes.size() && !broken; at += page) {
+            // An overflow page of the value that is not the last: its first four bytes name the
+            // next page.
+            if (bytes.compare(at + 4, 60, std::string(60, 'Q')) != 0) continue;
+            if (bytes.compare(at, 4, std::string(4, '\0')) == 0) continue;
+            bytes.replace(at, 4, "\x7f\xff\xff\xf0");
+            broken = true;
+        }
+        ASSERT_TRUE(broken);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        connect_source(inst, L"DOCS", L"docs");
+    }
+    ora_test_instance inst;
+};
+
+TEST_F(broken_source_test, a_dump_that_would_hold_part_of_a_table_leaves_the_old_file) {
+    conv->selected_tables = {L"DOCS"};
+    const std::string dump = test_file_path("broken_source.sql");
+    std::ofstream(dump, std::ios::binary) << "the previous dump\n";
+    conv->mysql_direct = false;
+    conv->m_destination_name = tk_to_unicode(dump);
+    (*conv)();
+    ASSERT_EQ(handler->errors.size(), 1u);
+    EXPECT_TRUE(contains(handler->errors[0].text, "DOCS: ORA-01115")) << handler->errors[0].text;
+    EXPECT_EQ(read_file(dump), "the previous dump\n");
+    EXPECT_FALSE(std::filesystem::exists(dump + ".part"));
+    const bool told = std::any_of(front->lines.begin(), front->lines.end(), [&](const auto& l) {
+        return l == L"The dump was not written, as it would hold only part of 'DOCS': the file '" +
+                        tk_to_unicode(dump) + L"' is left as it was.\n";
+    });
+    EXPECT_TRUE(told) << testing::PrintToString(front->lines);
 }
 
 // A source table none of whose columns can be read is reported and skipped.
