@@ -479,9 +479,10 @@ void sql_table::send_long_row(udb_record& record, int position, bool batched) {
 }
 
 bool sql_table::exceeds_packet(std::size_t statement_size) {
-    // The statement travels as one packet with its command byte.
+    // The statement travels as one packet with its command byte, and the server refuses a
+    // packet of max_allowed_packet bytes itself.
     const unsigned long packet = sql_engine::instance().max_packet();
-    return packet > 0 && statement_size + 1 > packet;
+    return packet > 0 && statement_size + 1 >= packet;
 }
 
 void sql_table::refuse_oversized(std::size_t statement_size) {

@@ -138,6 +138,33 @@ TEST_F(sql_session_faults_test, a_value_over_the_packet_limit_costs_its_record_o
     EXPECT_TRUE(db->create_table(L"NEXT", text_table(), udb_indexes()) != nullptr);
 }
 
+// A statement of exactly max_allowed_packet bytes with its command byte is one the server
+// refuses: every row near the limit either lands or is its record's error, and the session
+// goes on.
+TEST_F(sql_session_faults_test, rows_at_the_packet_limit_land_or_are_their_records_errors) {
+    for (const bool batched : {true, false}) {
+        SCOPED_TRACE(batched ? "batched" : "one statement per row");
+        engine->fast_append_mode = batched;
+        const std::wstring name = batched ? L"EDGE_BATCHED" : L"EDGE_SINGLE";
+        std::string landed;
+        {
+            auto table = db->create_table(name, text_table(), udb_indexes());
+            for (int id = 1; id <= 80; ++id) {
+                const std::string error = append(*table, id, k_small_packet - 100 + id);
+                table->flush();
+                if (error.empty())
+                    landed += (landed.empty() ? "" : ",") + std::to_string(id);
+                else
+                    EXPECT_NE(error.find("max_allowed_packet"), std::string::npos) << error;
+            }
+        }
+        const std::string table = "packet_db." + std::string(name.begin(), name.end());
+        EXPECT_EQ(s_server->value("select ifnull(group_concat(ID order by ID), '') from " + table),
+                  landed);
+        EXPECT_FALSE(landed.empty());
+    }
+}
+
 // A binary value travels apart from its row's text: one whose hex text would pass the packet
 // limit still arrives, whole, between rows that are batched as before.
 TEST_F(sql_session_faults_test, a_long_binary_value_arrives_whole_in_its_place) {
