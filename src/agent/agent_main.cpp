@@ -14,6 +14,11 @@ int agent_main(int argc, char** argv) {
     try {
         tabshift_convertor conv(converter_form::agent);
         if (argc < 2 || !parse_cmd_line(argc, argv)) fatal_console_message(k_usage_text);
+        // An unattended run ended from outside says so: what it had not converted yet is missing.
+        if (!conv.m_silent)
+            tk_set_signal_notice(
+                "The run was stopped by a signal before it ended: what it had not converted "
+                "yet did not arrive.\n");
         conv.connect_oracle_server(conv.m_source_name);
         if (conv.mysql_direct) conv.connect_mysql_server();
         conv.check_dest(conv.m_destination_name);

@@ -52,6 +52,9 @@ TEST_F(agent_interrupt_test, a_dump_ended_by_sigterm_leaves_the_previous_file_wh
     ::kill(process.pid, SIGTERM);
     const agent_result r = finish(process);
     EXPECT_NE(r.status, 0) << r.out;
+    // Not a silent end: the user reading the console hears what happened.
+    EXPECT_NE(r.err.find("The run was stopped by a signal before it ended"), std::string::npos)
+        << r.err;
     EXPECT_EQ(read_file(dump), previous);
     EXPECT_FALSE(std::filesystem::exists(dump + ".part"));
 }
