@@ -1,6 +1,7 @@
 #include "SQL/sql_database.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -72,6 +73,13 @@ void sql_database::sql_limited_query::store_to(std::vector<std::unique_ptr<sql_r
 
 // ---- the database ----------------------------------------------------------------------------
 
+namespace {
+
+// A reconnection that failed after this long waited for a server that did not answer.
+constexpr auto k_unanswered_after = std::chrono::seconds(2);
+
+}  // namespace
+
 sql_database::sql_database(const std::wstring& name, MYSQL* handle, int flags)
     : udb_database(name, flags, sql_engine::instance().case_sensitive ? 1 : 0), m_handle(handle) {
     tk_wlog(2, L"sql_database::sql_database(%s, mode=%d)", name.c_str(), flags);
@@ -132,6 +140,9 @@ void sql_database::close_lanes() noexcept {
 }
 
 void sql_database::resume_session() {
+    // Each later table would wait out the same time-out: a frozen server would hold the run for
+    // as many time-outs as it has tables left.
+    if (m_unanswered) throw sql_exception(*m_unanswered);
     settle();
     if (mysql_ping(m_handle) == 0) {
         // Asked only of a server that answers: a further session that was lost is opened again
@@ -146,8 +157,18 @@ void sql_database::resume_session() {
     }
     tk_log(3, "The connection to the MySQL server was lost: %s", mysql_error(m_handle));
     close_lanes();
-    sql_engine::instance().reconnect();
-    if (mysql_select_db(m_handle, tk_to_utf8(m_name).c_str()) != 0) throw sql_exception(m_handle);
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        sql_engine::instance().reconnect();
+        if (mysql_select_db(m_handle, tk_to_utf8(m_name).c_str()) != 0)
+            throw sql_exception(m_handle);
+    } catch (const sql_exception& e) {
+        // A refusal comes at once and a restarting server may take the next table; silence
+        // until the time-out will not.
+        if (std::chrono::steady_clock::now() - started >= k_unanswered_after)
+            m_unanswered = std::make_unique<sql_exception>(e);
+        throw;
+    }
     tune_session(m_handle);
 }
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "SQL/sql_engine.h"
+#include "SQL/sql_exception.h"
 #include "SQL/sql_record.h"
 #include "TK/tk_exception.h"
 #include "UDB/udb_database.h"
@@ -125,7 +126,8 @@ public:
     // Makes sure the connection still stands before a new piece of work: a connection that was
     // lost is opened again once (the database selected and the session tuned as before).
     // Raises sql_exception when the server cannot be reached, tk_exception when another run took
-    // the destination meanwhile.
+    // the destination meanwhile.  A server that let an attempt wait out its time-out is not
+    // asked again: every later call raises that attempt's error at once.
     void resume_session();
 
     // At most this many further sessions beside the connection.
@@ -163,6 +165,8 @@ private:
     MYSQL* m_handle;
     error_reporter m_reporter;
     std::vector<std::string> m_kept_errors;
+    // The error of a reconnection that waited out its time-out, once there was one.
+    std::unique_ptr<sql_exception> m_unanswered;
     sql_table* m_in_flight = nullptr;
     struct lane_slot {
         sql_engine::lane_handle handle{nullptr, nullptr};

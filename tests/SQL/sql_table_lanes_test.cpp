@@ -313,4 +313,27 @@ TEST_F(sql_table_lanes_frozen_test, a_server_that_stops_answering_costs_the_time
     db.reset();
 }
 
+TEST_F(sql_table_lanes_frozen_test, the_tables_after_a_frozen_server_do_not_each_wait_it_out) {
+    REQUIRE_SERVER(s_server->facts);
+    setenv("TIDEWELL_MYSQL_TIMEOUT", "3", 1);
+    const test_server& server = s_server->facts;
+    engine->connect(server.host, server.user, server.password, server.port);
+    std::string out;
+    s_server->sql("drop database if exists frozen_next_db", out);
+    auto db = engine->create_and_open_db(L"frozen_next_db");
+    auto* live = dynamic_cast<sql_database*>(db.get());
+    ASSERT_NE(live, nullptr);
+    s_server->pause();
+    // The next table asks once and waits out the time-out; the tables after it are told at
+    // once, instead of each waiting as long again.
+    EXPECT_THROW(live->resume_session(), sql_exception);
+    for (int table = 0; table < 3; ++table) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_THROW(live->resume_session(), sql_exception);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    }
+    s_server->resume();
+    db.reset();
+}
+
 }  // namespace

@@ -3,11 +3,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "UDB/udb_record.h"
@@ -148,7 +151,19 @@ pid_t private_test_server::pid() const {
 }
 
 void private_test_server::pause() {
-    if (const pid_t p = pid(); p > 0) ::kill(p, SIGSTOP);
+    const pid_t p = pid();
+    if (p <= 0) return;
+    ::kill(p, SIGSTOP);
+    // The signal arrives on its own time: until the server shows as stopped, it may still
+    // answer a statement sent right after.
+    const std::string stat = "/proc/" + std::to_string(p) + "/stat";
+    for (int i = 0; i < 200; ++i) {
+        std::ifstream in(stat);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t close = text.rfind(')');
+        if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'T') return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 void private_test_server::resume() {
