@@ -212,6 +212,8 @@ namespace sp2_err {
 inline constexpr int procedures_nested_too_deep = 309;
 inline constexpr int cannot_open_file = 310;
 inline constexpr int unknown_command = 734;
+// No SQL*Plus message of its own: the number a WHENEVER SQLERROR EXIT SQL.SQLCODE ends with.
+inline constexpr int unterminated_block = 42;
 inline constexpr int start_without_arguments = 1506;
 
 }  // namespace sp2_err

@@ -231,6 +231,24 @@ TEST_F(LiteScriptRun, FailuresAreReportedAndTheScriptGoesOn) {
     EXPECT_EQ(lite_cell(*s_, "select count(*) from t"), "2");
 }
 
+TEST_F(LiteScriptRun, ABlockTheScriptEndsInIsReportedNotRunWithTheLinesAfterIt) {
+    // Without its '/' line the statements after END; are the block's text: SQL*Plus runs none
+    // of it, and neither may they vanish in silence here.
+    std::vector<std::string> errors;
+    lite_script_runner r(*s_, nullptr, [&](const lite_script_error& e) {
+        errors.push_back(e.file() + ":" + std::to_string(e.line()) + ": " + e.what());
+    });
+    EXPECT_TRUE(
+        r.run("INSERT INTO t (id) VALUES (1);\nBEGIN\n  INSERT INTO t (id) VALUES (2);\n"
+              "END;\nINSERT INTO t (id) VALUES (3);\n",
+              "x.sql"));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("x.sql:2: The PL/SQL block starting here has no '/' line", 0), 0u)
+        << errors[0];
+    EXPECT_EQ(r.failures(), 1);
+    EXPECT_EQ(lite_cell(*s_, "select count(*) from t"), "1");
+}
+
 TEST_F(LiteScriptRun, XmltypeColumnsLoadAndXmlDbStatementsFailAsWithoutXmlDb) {
     std::vector<std::string> errors;
     lite_script_runner r(*s_, nullptr, [&](const lite_script_error& e) {

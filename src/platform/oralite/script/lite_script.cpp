@@ -270,6 +270,7 @@ void lite_script_splitter::finish(std::vector<lite_script_unit>& out) {
     }
     if (mode_ == plsql) {
         emit(lite_script_unit::plsql, out);
+        out.back().unterminated = true;
     } else if (mode_ == sql) {
         emit(lite_script_unit::sql, out);
     }
@@ -428,6 +429,14 @@ bool lite_script_runner::run_unit(const lite_script_unit& u, const std::string& 
     }
     if (u.held) {
         held_ = u;
+        return true;
+    }
+    if (u.unterminated) {
+        // Run as it stands, the block would take the statements after it as its own text and
+        // drop them in silence.
+        client_failure(file, u.line, sp2_err::unterminated_block,
+                       "The PL/SQL block starting here has no '/' line to run it; "
+                       "neither it nor the lines after it were run.");
         return true;
     }
     if (u.kind == lite_script_unit::client) return run_client(u, file);

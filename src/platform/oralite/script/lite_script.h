@@ -40,6 +40,9 @@ struct lite_script_unit {
     std::string text;   // without its terminator
     int line = 1;       // 1-based line of the unit's first character
     bool held = false;  // ended by a '.' line: waits for '/' or RUN instead of running
+    // A PL/SQL unit the script ended in before its '/' line: SQL*Plus leaves it unrun, and the
+    // statements after it are part of its text.
+    bool unterminated = false;
 };
 
 // Splits a script fed line by line, keeping only the unit being read.
