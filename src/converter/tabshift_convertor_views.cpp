@@ -157,6 +157,8 @@ int tabshift_convertor::create_selected_views(udb_database& destination,
     // on them is refused rather than changed.
     std::set<std::wstring> date_columns;
     for (const auto& written : tables_written) {
+        // A query job's name is no table of the source.
+        if (!source_db || !source_db->is_table_exist(written.first)) continue;
         try {
             const udb_schema schema = get_schema(written.first);
             for (const auto& field : schema.fields())
