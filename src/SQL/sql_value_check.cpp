@@ -33,11 +33,13 @@ struct charset_page {
 // The byte sets a column may be created in, by the code page that holds the same characters.
 // The Unicode sets hold everything; a set not listed is not checked rather than guessed.
 constexpr charset_page k_charset_pages[] = {
-    {L"latin1", 1252},  {L"latin2", 28592}, {L"latin5", 28599}, {L"greek", 28597},
-    {L"hebrew", 28598}, {L"ascii", 20127},  {L"cp1250", 1250},  {L"cp1251", 1251},
-    {L"cp1256", 1256},  {L"cp1257", 1257},  {L"cp850", 850},    {L"cp852", 852},
-    {L"cp866", 866},    {L"sjis", 932},     {L"cp932", 932},    {L"gbk", 936},
-    {L"gb2312", 936},   {L"big5", 950},     {L"euckr", 949},
+    {L"latin1", 1252},  {L"latin2", 28592},  {L"latin5", 28599},   {L"greek", 28597},
+    {L"hebrew", 28598}, {L"ascii", 20127},   {L"cp1250", 1250},    {L"cp1251", 1251},
+    {L"cp1256", 1256},  {L"cp1257", 1257},   {L"cp850", 850},      {L"cp852", 852},
+    {L"cp866", 866},    {L"sjis", 932},      {L"cp932", 932},      {L"gbk", 936},
+    {L"gb2312", 936},   {L"big5", 950},      {L"euckr", 949},      {L"koi8r", 20866},
+    {L"koi8u", 21866},  {L"tis620", 874},    {L"macroman", 10000}, {L"latin7", 28603},
+    {L"ujis", 20932},   {L"eucjpms", 20932},
 };
 
 unsigned int code_page_of(const std::wstring& charset) {
@@ -205,6 +207,16 @@ std::string utf8_prefix(const std::string& text, std::size_t chars) {
 }
 
 }  // namespace
+
+bool sql_checks_charset(const std::wstring& charset) {
+    std::wstring lower;
+    for (wchar_t c : charset) lower.push_back(static_cast<wchar_t>(std::towlower(c)));
+    // The UTF-8 sets: a character beyond the 3-byte one's reach is checked apart.  The other
+    // Unicode sets travel through a UTF-8 session, which this check does not follow.
+    if (lower.empty() || lower == L"utf8" || lower == L"utf8mb3" || lower == L"utf8mb4")
+        return true;
+    return code_page_of(charset) != 0;
+}
 
 sql_value_check::sql_value_check(const std::wstring& table, const t_ftd& column,
                                  const std::wstring& charset, bool not_null)

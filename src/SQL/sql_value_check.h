@@ -19,6 +19,10 @@
 
 class t_ftd;
 
+// True when a dump's values can be checked against the character set `charset` (empty: the
+// default one): a UTF-8 set, or a byte set whose characters are known here.
+bool sql_checks_charset(const std::wstring& charset);
+
 class sql_value_check {
 public:
     // The server's answer to one stored literal: number 0 when the value is stored as given.

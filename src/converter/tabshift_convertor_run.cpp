@@ -15,6 +15,7 @@
 #include "SQL/sql_database.h"
 #include "SQL/sql_errors.h"
 #include "SQL/sql_exception.h"
+#include "SQL/sql_value_check.h"
 #include "TK/tk_exception.h"
 #include "TK/tk_logger.h"
 #include "TK/tk_utils.h"
@@ -123,6 +124,11 @@ void tabshift_convertor::run_jobs(run_state& state) {
     if (!source_db) throw tk_exception(std::string("No source database is open."), 1);
     state.date_processor = std::make_unique<ora_date_processor>();
     state.destination = get_dest_base();
+    // A server tells what its character set lacks; a dump in a set not known here cannot.
+    if (!mysql_direct && !sql_checks_charset(mysql_engine.character_set()))
+        report(L"The dump's character set '" + mysql_engine.character_set() +
+               L"' is not one whose characters can be checked here: a character it lacks "
+               L"would become '?' when the dump is replayed, and no record would name it.\n");
     tk_log(2, "After initializing DBs");
     if (!engine_chosen) mysql_engine.set_table_type(skip_idx ? L"MyISAM" : L"InnoDB");
     state.batching = mysql_engine.fast_append_mode;

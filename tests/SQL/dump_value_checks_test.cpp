@@ -86,6 +86,29 @@ TEST_F(dump_value_checks_test, texts_too_long_or_beyond_the_character_set_are_to
     EXPECT_EQ(v.message,
               "Incorrect string value: '\\xE6\\x97\\xA5\\xE6\\x9C\\xAC' for column `T`.`J`");
     EXPECT_EQ(number_of(L"VARCHAR(20)", "'\xE6\x97\xA5'", L"utf8mb4"), 0u);
+    // Byte sets beyond the Windows code pages' own names: what each holds lands, a character it
+    // lacks is told rather than replayed as '?'.
+    const struct {
+        const wchar_t* charset;
+        const char* held;
+        const char* lacked;
+    } sets[] = {{L"koi8r", "'\xD0\x96'", "'\xE2\x82\xAC'"},
+                {L"koi8u", "'\xD0\x87'", "'\xE2\x82\xAC'"},
+                {L"tis620", "'\xE0\xB8\x81'", "'\xE2\x82\xAC'"},
+                {L"macroman", "'\xE2\x82\xAC'", "'\xC4\x84'"},
+                {L"latin7", "'\xC4\x81'", "'\xD0\x96'"},
+                {L"ujis", "'\xE6\x97\xA5'", "'\xE2\x82\xAC'"}};
+    for (const auto& set : sets) {
+        EXPECT_TRUE(sql_checks_charset(set.charset)) << tk_to_utf8(set.charset);
+        EXPECT_EQ(number_of(L"VARCHAR(20)", set.held, set.charset), 0u) << tk_to_utf8(set.charset);
+        EXPECT_EQ(number_of(L"VARCHAR(20)", set.lacked, set.charset), 1366u)
+            << tk_to_utf8(set.charset);
+    }
+    // The UTF-8 sets are checked; the run warns of a set it cannot check.
+    for (const wchar_t* set : {L"", L"utf8mb4", L"UTF8"})
+        EXPECT_TRUE(sql_checks_charset(set)) << tk_to_utf8(set);
+    for (const wchar_t* set : {L"swe7", L"armscii8", L"dec8", L"ucs2", L"utf16", L"no_such_set"})
+        EXPECT_FALSE(sql_checks_charset(set)) << tk_to_utf8(set);
 }
 
 TEST_F(dump_value_checks_test, null_into_not_null_is_told_but_not_for_auto_increment) {

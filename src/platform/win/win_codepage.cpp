@@ -87,7 +87,23 @@ std::string charset_of(UINT code_page) {
     if (code_page >= 28591 && code_page <= 28599) {
         return "ISO-8859-" + std::to_string(code_page - 28590);
     }
-    return "CP" + std::to_string(code_page);
+    // The code pages whose iconv names are not "CP" and their number.
+    switch (code_page) {
+        case 874:
+            return "TIS-620";
+        case 10000:
+            return "MACINTOSH";
+        case 20866:
+            return "KOI8-R";
+        case 20932:
+            return "EUC-JP";
+        case 21866:
+            return "KOI8-U";
+        case 28603:
+            return "ISO-8859-13";
+        default:
+            return "CP" + std::to_string(code_page);
+    }
 }
 
 // One iconv descriptor per thread and direction, reopened only when the character set changes.
