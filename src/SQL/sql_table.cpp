@@ -473,6 +473,7 @@ void sql_table::send_long_row(udb_record& record, int position, bool batched) {
         if (!batched) throw;
         m_errors.emplace_back(m_name, position, std::wstring(), e.message(),
                               static_cast<unsigned int>(e.mysql_errno_value()));
+        ++m_not_kept;
         return;
     }
     ++m_confirmed;
@@ -707,6 +708,14 @@ sql_rows_lost sql_table::rows_lost(const sql_exception& e) {
     return sql_rows_lost(with_earlier_errors(e), tk_to_utf8(m_name), m_confirmed);
 }
 
+void sql_table::count_not_kept(MYSQL* handle, const std::string& head, std::size_t sent) {
+    // Read before anything else runs on the session.  A REPLACE counts a replaced row twice,
+    // so only an INSERT's count tells the rows it skipped.
+    const my_ulonglong stored = mysql_affected_rows(handle);
+    if (head.rfind("INSERT", 0) != 0 || stored == static_cast<my_ulonglong>(-1)) return;
+    if (stored < sent) m_not_kept += static_cast<long long>(sent - stored);
+}
+
 void sql_table::conclude(MYSQL* handle, const sql_exception* failure, unsigned int warnings,
                          std::string& text, std::vector<pending_row>& rows,
                          const std::string& head) {
@@ -714,6 +723,7 @@ void sql_table::conclude(MYSQL* handle, const sql_exception* failure, unsigned i
     for (const auto& row : rows) m_positions.push_back(row.position);
     if (!failure) {
         m_confirmed += static_cast<long long>(rows.size());
+        count_not_kept(handle, head, rows.size());
         // Stored already: a failure to read the warnings must not send them again.
         text.clear();
         rows.clear();
@@ -745,6 +755,7 @@ void sql_table::conclude(MYSQL* handle, const sql_exception* failure, unsigned i
             // On the statement's own connection: the other one may still be storing later rows.
             const unsigned int row_warnings = sql_database::run_append(handle, m_single);
             ++m_confirmed;
+            count_not_kept(handle, head, 1);
             if (row_warnings) {
                 m_positions.assign(1, row.position);
                 collect_warnings(handle, m_positions);
@@ -753,6 +764,7 @@ void sql_table::conclude(MYSQL* handle, const sql_exception* failure, unsigned i
             if (!one.is_connection_lost()) {
                 m_errors.emplace_back(m_name, row.position, std::wstring(), one.message(),
                                       static_cast<unsigned int>(one.mysql_errno_value()));
+                ++m_not_kept;
                 continue;
             }
             text.clear();

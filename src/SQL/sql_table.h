@@ -75,6 +75,7 @@ public:
     void append_record(udb_record& record, int number) override;
     // Sends the rows still held back; raises as append_record does.
     void flush() override;
+    long long rows_not_kept() const override { return m_not_kept; }
     // Updates the row with the record's primary or unique key; nothing when the table has no
     // such key or the record lacks one of its fields.  Raises sql_exception.
     void update1(udb_record& record) override;
@@ -151,6 +152,9 @@ private:
     MYSQL* free_session();
     // The statement of a failed or finished send on `handle`: warnings read, or its rows sent one
     // by one there.
+    // Counts the rows of the statement just run on `handle` (of head `head`, `sent` rows) that
+    // the server did not store.
+    void count_not_kept(MYSQL* handle, const std::string& head, std::size_t sent);
     void conclude(MYSQL* handle, const sql_exception* failure, unsigned int warnings,
                   std::string& text, std::vector<pending_row>& rows, const std::string& head);
     // Takes the server's answers to the statements sent without waiting, oldest first; the
@@ -210,6 +214,8 @@ private:
     int m_attempted = 0;
     // Rows the server confirmed written.
     long long m_confirmed = 0;
+    // Rows sent that the server did not store: skipped by an INSERT IGNORE or refused alone.
+    long long m_not_kept = 0;
     std::vector<std::wstring> m_layout_names;
     bool m_layout_ready = false;
     std::vector<std::pair<std::size_t, std::size_t>> m_pairs;

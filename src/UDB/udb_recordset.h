@@ -63,6 +63,9 @@ public:
     // type would refuse may arrive in a form that description holds exactly.  The base has no
     // use for it.
     virtual void set_destination_field(const std::wstring& column, const t_ftd& destination);
+    // The rows appended without an error that the destination did not keep (a statement that
+    // skipped them, or refused them one by one); 0 when every appended row is kept.
+    virtual long long rows_not_kept() const { return 0; }
 
     // Adds an index, remembering the first primary or unique one as the table's key; an index
     // whose name is taken is logged and ignored.  Never raises.

@@ -291,6 +291,8 @@ bool tabshift_convertor::run_job(run_state& state, const std::wstring& name,
     // Pending rows are sent here, inside the table's guard, so that a lost connection is
     // reported under this table's name and rows the server refused each as their record.
     flush_rows(*state.target, name);
+    // The rows counted as written are those the destination kept.
+    state.tally.rows -= state.target->rows_not_kept();
     // What the reader changed in the values is told once per column, with the table's notices.
     if (const auto* oracle = dynamic_cast<const ora_query_results*>(state.source.get())) {
         for (const std::wstring& line : oracle->get_value_notices())

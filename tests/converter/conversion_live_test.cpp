@@ -54,6 +54,13 @@ TEST_F(live_conversion_test, refused_rows_are_reported_each_and_the_others_land)
     ASSERT_EQ(run_client_sql("select count(*) from `" + db + "`.SHORT where full_name = 'ab'", out),
               0);
     EXPECT_EQ(out, "250\n");
+    // The rows counted as written are the rows the server kept.
+    ASSERT_EQ(run_client_sql("select count(*) from `" + db + "`.SHORT", out), 0);
+    out.pop_back();
+    ASSERT_FALSE(front->lines.empty());
+    EXPECT_NE(front->lines.back().find(L"; " + tk_to_unicode(out) + L" rows written"),
+              std::wstring::npos)
+        << tk_to_utf8(front->lines.back());
 }
 
 TEST_F(live_conversion_test, a_server_that_goes_away_ends_the_table_and_the_run) {
@@ -120,11 +127,16 @@ TEST_F(live_conversion_test, modes_on_tables_that_exist) {
     EXPECT_EQ(value("select table_comment from information_schema.tables where table_schema='" +
                     db + "' and table_name='CATEGORIES'"),
               "kept\n");
-    // 3 merges: rows with existing keys stay as they are, without a word.
+    // 3 merges: rows with existing keys stay as they are, without a word, and are not counted
+    // as written.
     tamper();
     conv->mode = 3;
+    front->lines.clear();
     run_into(db);
     EXPECT_TRUE(handler->errors.empty()) << handler->errors.front().text;
+    ASSERT_FALSE(front->lines.empty());
+    EXPECT_NE(front->lines.back().find(L"; 0 rows written"), std::wstring::npos)
+        << tk_to_utf8(front->lines.back());
     EXPECT_EQ(value("select name from " + table + " where category_id = 1").rfind('x', 0), 0u);
     // 4 replaces rows with equal keys and keeps the others.
     conv->mode = 4;
@@ -134,6 +146,38 @@ TEST_F(live_conversion_test, modes_on_tables_that_exist) {
         value("select category_id, name from " + table + " where category_id <> 99 order by 1"),
         original);
     EXPECT_EQ(value("select name from " + table + " where category_id = 99"), "extra\n");
+}
+
+TEST_F(live_conversion_test, rows_a_check_of_the_existing_table_skips_are_not_counted_written) {
+    // As the agent runs, batching the rows of an existing table too.
+    front->console = true;
+    conv->selected_tables = {L"CATEGORIES"};
+    const std::string db = database("live_checked");
+    run_into(db);
+    ASSERT_TRUE(handler->errors.empty()) << handler->errors.front().text;
+    std::string out;
+    ASSERT_EQ(
+        run_client_sql("delete from `" + db + "`.CATEGORIES where category_id >= 3; alter table `" +
+                           db + "`.CATEGORIES add constraint low_ids check (category_id < 3)",
+                       out),
+        0)
+        << out;
+    for (const bool batched : {true, false}) {
+        SCOPED_TRACE(batched ? "batched" : "one statement per row");
+        conv->mysql_engine.fast_append_mode = batched;
+        // 1 empties the table and fills it again, keeping its definition and so its check.
+        conv->mode = 1;
+        handler->errors.clear();
+        front->lines.clear();
+        run_into(db);
+        EXPECT_EQ(handler->errors.size(), 3u);
+        ASSERT_EQ(run_client_sql("select count(*) from `" + db + "`.CATEGORIES", out), 0);
+        EXPECT_EQ(out, "2\n");
+        ASSERT_FALSE(front->lines.empty());
+        EXPECT_NE(front->lines.back().find(L"; 2 rows written, 3 record errors"),
+                  std::wstring::npos)
+            << tk_to_utf8(front->lines.back());
+    }
 }
 
 TEST_F(live_conversion_test, hr_sample_arrives_cell_for_cell) {
