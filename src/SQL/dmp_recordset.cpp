@@ -54,6 +54,16 @@ dmp_recordset::~dmp_recordset() {
 void dmp_recordset::flush() {
     if (m_queue) m_queue->drain();
     write_statement();
+    // Clients and servers take 16 MiB a statement unless told otherwise: a larger one would
+    // stop the replay half-way.
+    if (m_largest_statement > k_default_packet && !m_told_largest) {
+        m_told_largest = true;
+        m_database->add_notice(
+            L"Table '" + get_name() + L"': a statement of the dump takes " +
+            std::to_wstring(m_largest_statement) +
+            L" bytes; replaying it needs a client and a server whose max_allowed_packet is at "
+            L"least that large");
+    }
     // A write that failed is told here, under this table, not under whichever comes next.
     m_database->flush();
     raise_told();
@@ -61,6 +71,8 @@ void dmp_recordset::flush() {
 
 void dmp_recordset::write_statement() {
     if (m_pending.empty()) return;
+    // With its terminator, line end and command byte, the packet a client sends for it.
+    m_largest_statement = std::max(m_largest_statement, m_pending.size() + m_hex_bytes + 1);
     tk_log(2, "Run SQL query: [%s]", m_pending.c_str());
     m_pending += ';';
     m_pending += m_options.get_eol();

@@ -57,6 +57,8 @@ public:
 
     // Statements larger than this are written before the next row is added.
     static constexpr std::size_t k_max_statement = 1000000;
+    // The max_allowed_packet of clients and servers that were not told otherwise.
+    static constexpr std::size_t k_default_packet = 16 * 1024 * 1024;
 
 private:
     struct unique_key {
@@ -169,6 +171,9 @@ private:
     std::vector<pending_hex> m_hex;
     // The bytes of the statement m_hex leaves out of m_pending.
     std::size_t m_hex_bytes = 0;
+    // The bytes of the table's largest statement written so far, and whether the user was told.
+    std::size_t m_largest_statement = 0;
+    bool m_told_largest = false;
     // The rendering of a row the run's thread renders itself.
     rendered_rows m_own;
 

@@ -104,9 +104,13 @@ TEST_F(agent_large_values_test, twenty_megabyte_blobs_arrive_whole_and_the_dump_
     const std::string dump = work + "/big.sql";
     long dump_peak = 0;
     agent_result r = run_measured({"--src=DEMO", "--oraclu=DEMO", "--oraclp=demo", "--view_owned",
-                                   "--silent", "--dump", "--dest=" + dump},
+                                   "--dump", "--dest=" + dump},
                                   dump_peak);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
+    // A statement past the 16 MiB clients and servers take by default is told, with its size.
+    EXPECT_NE((r.out + r.err).find("Table 'BIG_VALUES': a statement of the dump takes "),
+              std::string::npos)
+        << r.out << r.err;
     const std::string from_dump = new_database("big_dump");
     std::string out;
     ASSERT_EQ(run_client_sql("create database `" + from_dump + "`", out), 0) << out;
