@@ -116,6 +116,28 @@ TEST(OraClientLoader, WithoutTheVariableTheEngineServesItsInstancesAndOnlyThose)
     EXPECT_EQ(&engine.oci(), oci_embedded_functions());
 }
 
+TEST(OraClientLoader, AServiceNoInstanceServesNamesWhereTheEmbeddedOnesWereLookedFor) {
+    if (std::getenv("TIDEWELL_OCI_LIBRARY")) GTEST_SKIP() << "a client library is configured";
+    std::string why;
+    if (oci_load_library(k_oci_default_library, why) != nullptr)
+        GTEST_SKIP() << "a client library is installed here";
+    const char* before = std::getenv("ORALITE_HOME");
+    const std::optional<std::string> kept =
+        before ? std::optional<std::string>(before) : std::nullopt;
+    setenv("ORALITE_HOME", "/nonexistent/instances", 1);
+    why.clear();
+    EXPECT_EQ(oci_client_for("//localhost:1521/NOPE", why), nullptr);
+    if (kept)
+        setenv("ORALITE_HOME", kept->c_str(), 1);
+    else
+        unsetenv("ORALITE_HOME");
+    // A mistyped instance name would otherwise read as a missing Oracle client alone.
+    EXPECT_NE(why.find("No embedded instance under ORALITE_HOME (/nonexistent/instances) serves "
+                       "'//localhost:1521/NOPE' either."),
+              std::string::npos)
+        << why;
+}
+
 TEST(OraClientLoader, LibrariesThatCannotServeAreRefusedWithTheReason) {
     const std::string missing = "/nonexistent/libclntsh.so";
     std::string text = refusal_of(missing);

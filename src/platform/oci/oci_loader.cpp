@@ -106,7 +106,14 @@ const oci_function_table* oci_load_library(const std::string& library, std::stri
 const oci_function_table* oci_client_for(const std::string& connect, std::string& why) {
     if (const char* path = configured_library()) return oci_load_library(path, why);
     if (oci_embedded_serves(connect.c_str())) return oci_embedded_functions();
-    return oci_load_library(k_oci_default_library, why);
+    const oci_function_table* client = oci_load_library(k_oci_default_library, why);
+    // The service may have been meant for an embedded instance that is not there: the missing
+    // client alone would not tell the user so.
+    const char* home = std::getenv("ORALITE_HOME");
+    if (!client && home && *home)
+        why += "\nNo embedded instance under ORALITE_HOME (" + std::string(home) + ") serves '" +
+               connect + "' either.";
+    return client;
 }
 
 const oci_function_table* oci_default_client(std::string& why) {
