@@ -150,11 +150,11 @@ private:
     // A session with no statement of this table in flight: the connection, or while statements
     // may overlap a further session; null when none is free.
     MYSQL* free_session();
-    // The statement of a failed or finished send on `handle`: warnings read, or its rows sent one
-    // by one there.
     // Counts the rows of the statement just run on `handle` (of head `head`, `sent` rows) that
     // the server did not store.
     void count_not_kept(MYSQL* handle, const std::string& head, std::size_t sent);
+    // The statement of a failed or finished send on `handle`: warnings read, or its rows sent one
+    // by one there.
     void conclude(MYSQL* handle, const sql_exception* failure, unsigned int warnings,
                   std::string& text, std::vector<pending_row>& rows, const std::string& head);
     // Takes the server's answers to the statements sent without waiting, oldest first; the

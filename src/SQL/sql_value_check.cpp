@@ -31,7 +31,8 @@ struct charset_page {
 };
 
 // The byte sets a column may be created in, by the code page that holds the same characters.
-// The Unicode sets hold everything; a set not listed is not checked rather than guessed.
+// The Unicode sets hold everything; a set not listed is not checked rather than guessed, and a
+// dump in it says so (sql_checks_charset).
 constexpr charset_page k_charset_pages[] = {
     {L"latin1", 1252},  {L"latin2", 28592},  {L"latin5", 28599},   {L"greek", 28597},
     {L"hebrew", 28598}, {L"ascii", 20127},   {L"cp1250", 1250},    {L"cp1251", 1251},
