@@ -10,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -118,8 +119,11 @@ private:
     // the server refuses the table).
     static bool ends_the_table(const tk_exception& e);
     // Creates the selected views after the tables (tabshift_convertor_views.cpp); a view that
-    // fails is reported under its name and the next one follows.  Answers how many were created.
-    int create_selected_views(udb_database& destination, const text_pairs& tables_written);
+    // fails is reported under its name and the next one follows.  `date_columns`: the source
+    // names of the date columns of the tables written, whose arithmetic a view may not carry.
+    // Answers how many were created.
+    int create_selected_views(udb_database& destination, const text_pairs& tables_written,
+                              const std::set<std::wstring>& date_columns);
     // The destination name of a table or view a view's text names (Oracle's spelling), or
     // empty; of a column the run renamed, or empty.
     std::wstring view_table_name(udb_database& destination, const text_pairs& tables_written,

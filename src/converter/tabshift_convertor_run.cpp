@@ -83,6 +83,8 @@ struct tabshift_convertor::run_state {
     text_pairs tables_written;
     // The tables that failed once the destination had begun to take them.
     std::vector<std::wstring> tables_in_part;
+    // The source names of the date columns of the tables read, for the views.
+    std::set<std::wstring> date_columns;
 };
 
 void tabshift_convertor::report(const std::wstring& line) {
@@ -174,7 +176,8 @@ void tabshift_convertor::run_jobs(run_state& state) {
         ++tables_done;
     }
 
-    state.tally.views = create_selected_views(*state.destination, state.tables_written);
+    state.tally.views =
+        create_selected_views(*state.destination, state.tables_written, state.date_columns);
     error_handler::instance().set_error_text(std::wstring());
     tables_done = 0;
     tables_total = 0;
@@ -229,6 +232,9 @@ bool tabshift_convertor::run_job(run_state& state, const std::wstring& name,
         }
     }
     udb_schema& fields = state.source->get_schema();
+    // Named as the source names them, before the mapping renames any.
+    for (const auto& field : fields.fields())
+        if (field->vartype == VT_DATE) state.date_columns.insert(field->name);
     // Nothing of the table could be written: the user asked for it and must hear it was not.
     if (fields.empty())
         throw tk_exception(

@@ -147,26 +147,13 @@ std::wstring tabshift_convertor::view_column_name(udb_database& destination,
 }
 
 int tabshift_convertor::create_selected_views(udb_database& destination,
-                                              const text_pairs& tables_written) {
+                                              const text_pairs& tables_written,
+                                              const std::set<std::wstring>& date_columns) {
     if (selected_views.empty()) return 0;
     tk_log(2, "tabshift_convertor::create_selected_views(%d)",
            static_cast<int>(selected_views.size()));
     // While set, the selected views a text reads are gathered here.
     std::vector<std::wstring>* reads = nullptr;
-    // The date columns of the tables the run wrote, by their source names: a view's arithmetic
-    // on them is refused rather than changed.
-    std::set<std::wstring> date_columns;
-    for (const auto& written : tables_written) {
-        // A query job's name is no table of the source.
-        if (!source_db || !source_db->is_table_exist(written.first)) continue;
-        try {
-            const udb_schema schema = get_schema(written.first);
-            for (const auto& field : schema.fields())
-                if (field->vartype == VT_DATE) date_columns.insert(field->name);
-        } catch (const tk_exception& e) {
-            tk_log(2, "The table's columns are not known: %s", e.what());
-        }
-    }
     const view_translator translator(
         [&](const std::wstring& name) {
             if (reads && is_selected_view(selected_views, name)) reads->push_back(name);
