@@ -43,9 +43,14 @@ constexpr charset_page k_charset_pages[] = {
     {L"ujis", 20932},   {L"eucjpms", 20932},
 };
 
-unsigned int code_page_of(const std::wstring& charset) {
+std::wstring lower_case(const std::wstring& name) {
     std::wstring lower;
-    for (wchar_t c : charset) lower.push_back(static_cast<wchar_t>(std::towlower(c)));
+    for (wchar_t c : name) lower.push_back(static_cast<wchar_t>(std::towlower(c)));
+    return lower;
+}
+
+unsigned int code_page_of(const std::wstring& charset) {
+    const std::wstring lower = lower_case(charset);
     for (const auto& entry : k_charset_pages)
         if (lower == entry.name) return entry.code_page;
     return 0;
@@ -210,8 +215,7 @@ std::string utf8_prefix(const std::string& text, std::size_t chars) {
 }  // namespace
 
 bool sql_checks_charset(const std::wstring& charset) {
-    std::wstring lower;
-    for (wchar_t c : charset) lower.push_back(static_cast<wchar_t>(std::towlower(c)));
+    const std::wstring lower = lower_case(charset);
     // The UTF-8 sets: a character beyond the 3-byte one's reach is checked apart.  The other
     // Unicode sets travel through a UTF-8 session, which this check does not follow.
     if (lower.empty() || lower == L"utf8" || lower == L"utf8mb3" || lower == L"utf8mb4")
