@@ -243,4 +243,43 @@ TEST(OciHandles, HandlesCheckedTogetherAreRememberedWhereverTheirSlotsMeet) {
     lite_OCIHandleFree(env, OCI_HTYPE_ENV);
 }
 
+TEST(OciHandles, DatetimeGettersRefuseHandlesFreedSinceTheirLastCall) {
+    OCIEnv* env = new_env();
+    OCIError* err = nullptr;
+    ASSERT_EQ(lite_OCIHandleAlloc(env, reinterpret_cast<void**>(&err), OCI_HTYPE_ERROR, 0, nullptr),
+              OCI_SUCCESS);
+    void* ts = nullptr;
+    ASSERT_EQ(lite_OCIDescriptorAlloc(env, &ts, OCI_DTYPE_TIMESTAMP, 0, nullptr), OCI_SUCCESS);
+    auto* const datetime = static_cast<OCIDateTime*>(ts);
+    sb2 y;
+    ub1 m, d, h, mi, s;
+    ub4 ns;
+    sb1 zh, zm;
+    // A descriptor without a value passes the checks and fails on its value: called again and
+    // again with the same handles, as a column's values are read.
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(lite_OCIDateTimeGetDate(env, err, datetime, &y, &m, &d), OCI_ERROR);
+        EXPECT_EQ(lite_OCIDateTimeGetTime(env, err, datetime, &h, &mi, &s, &ns), OCI_ERROR);
+    }
+    ASSERT_EQ(lite_OCIDescriptorFree(ts, OCI_DTYPE_TIMESTAMP), OCI_SUCCESS);
+    EXPECT_EQ(lite_OCIDateTimeGetDate(env, err, datetime, &y, &m, &d), OCI_INVALID_HANDLE);
+    EXPECT_EQ(lite_OCIDateTimeGetTime(env, err, datetime, &h, &mi, &s, &ns), OCI_INVALID_HANDLE);
+    EXPECT_EQ(lite_OCIDateTimeGetTimeZoneOffset(env, err, datetime, &zh, &zm), OCI_INVALID_HANDLE);
+
+    void* other = nullptr;
+    ASSERT_EQ(lite_OCIDescriptorAlloc(env, &other, OCI_DTYPE_TIMESTAMP_TZ, 0, nullptr),
+              OCI_SUCCESS);
+    auto* const zoned = static_cast<OCIDateTime*>(other);
+    EXPECT_EQ(lite_OCIDateTimeGetTimeZoneOffset(env, err, zoned, &zh, &zm), OCI_ERROR);
+    EXPECT_EQ(lite_OCIDateTimeGetTimeZoneOffset(env, err, zoned, &zh, &zm), OCI_ERROR);
+    // The error handle freed and its address perhaps given to a statement: refused all the same.
+    ASSERT_EQ(lite_OCIHandleFree(err, OCI_HTYPE_ERROR), OCI_SUCCESS);
+    void* stmt = nullptr;
+    ASSERT_EQ(lite_OCIHandleAlloc(env, &stmt, OCI_HTYPE_STMT, 0, nullptr), OCI_SUCCESS);
+    EXPECT_EQ(lite_OCIDateTimeGetTimeZoneOffset(env, err, zoned, &zh, &zm), OCI_INVALID_HANDLE);
+    EXPECT_EQ(lite_OCIDateTimeGetDate(env, static_cast<OCIError*>(stmt), zoned, &y, &m, &d),
+              OCI_INVALID_HANDLE);
+    lite_OCIHandleFree(env, OCI_HTYPE_ENV);
+}
+
 }  // namespace

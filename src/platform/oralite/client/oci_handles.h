@@ -61,6 +61,9 @@ public:
         if (second.handle == p && second.removals == removals) return second.kind;
         return looked_up_kind(p);
     }
+    // How many handles have been freed so far: while it stands still, a handle found live is
+    // still the same handle.
+    static std::uint64_t removals() noexcept { return s_removals.load(std::memory_order_acquire); }
     // How often this thread has asked the registry itself, past what it remembers.
     static std::uint64_t lookups_on_this_thread() noexcept { return t_memory.lookups; }
 
