@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cwchar>
 #include <cwctype>
+#include <string>
+#include <string_view>
 
 #include "SQL/sql_database.h"
 #include "SQL/sql_engine.h"
@@ -53,6 +56,29 @@ int take_row_number(std::string& message) {
     const int row = std::atoi(message.c_str() + at + 8);
     message.erase(at);
     return row;
+}
+
+// True when `literal`, a number or a number quoted as text, has a fraction that storing it in an
+// integer column rounds away ("1.25", "'-0.5'", "2.5000000000000000e+00"; not "3.00" nor "12.").
+bool rounds_away_a_fraction(std::string_view literal) {
+    if (literal.size() >= 2 && literal.front() == '\'' && literal.back() == '\'')
+        literal = literal.substr(1, literal.size() - 2);
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t i = 0;
+    if (i < literal.size() && (literal[i] == '-' || literal[i] == '+')) ++i;
+    while (i < literal.size() && digit(literal[i])) ++i;
+    bool fraction = false;
+    if (i < literal.size() && literal[i] == '.') {
+        for (++i; i < literal.size() && digit(literal[i]); ++i)
+            fraction = fraction || literal[i] != '0';
+    }
+    if (i == literal.size()) return fraction;
+    if (literal[i] != 'e' && literal[i] != 'E') return false;
+    // An exponent moves the point: the value itself says whether it is whole.
+    const std::string text(literal);
+    char* end = nullptr;
+    const long double value = std::strtold(text.c_str(), &end);
+    return end == text.c_str() + text.size() && std::isfinite(value) && value != std::round(value);
 }
 
 std::wstring lower_text(const std::wstring& text) {
@@ -265,15 +291,28 @@ void sql_table::match_layout(const udb_record& record) {
     m_head = tk_to_utf8(head) + ")";
 }
 
-void sql_table::append_values(std::string& out, udb_record& record) {
+void sql_table::append_values(std::string& out, udb_record& record, int position) {
     const bool spans = m_lanes.value_or(false);
     if (spans) m_spans.clear();
     for (std::size_t k = 0; k < m_pairs.size(); ++k) {
         if (k) out += ", ";
         const std::size_t start = out.size();
-        append_fld_str(out, &record[m_pairs[k].second], &m_schema[m_pairs[k].first]);
+        const std::size_t column = m_pairs[k].first;
+        append_fld_str(out, &record[m_pairs[k].second], &m_schema[column]);
         if (spans) m_spans.emplace_back(start, out.size());
+        check_rounding(std::string_view(out).substr(start), column, position);
     }
+}
+
+void sql_table::check_rounding(std::string_view literal, std::size_t column, int position) {
+    if (column >= m_integer_digits.size() || m_integer_digits[column] == 0 ||
+        !rounds_away_a_fraction(literal))
+        return;
+    const std::wstring& name = m_schema[column].name;
+    // The row is stored, rounded, as a DECIMAL column of scale 0 stores it with its warning.
+    m_errors.emplace_back(m_name, position, name,
+                          "Data truncated for column '" + tk_to_utf8(name) + "'",
+                          k_mysql_data_truncated);
 }
 
 bool sql_table::lanes_allowed() {
@@ -362,7 +401,7 @@ void sql_table::slow_append(udb_record& record, int position) {
     }
     m_single.assign(m_head);
     m_single += " VALUES (";
-    append_values(m_single, record);
+    append_values(m_single, record, position);
     m_single += ')';
     if (exceeds_packet(m_single.size())) refuse_oversized(m_single.size());
     tk_log(2, "Run SQL query: %s", m_single.c_str());
@@ -413,7 +452,7 @@ void sql_table::fast_append(udb_record& record, int position) {
         }
         const std::size_t start = m_pending.size();
         m_pending += '(';
-        append_values(m_pending, record);
+        append_values(m_pending, record, position);
         m_pending += ')';
         m_rows.push_back({start, m_pending.size(), position});
         tk_log(1, "*** FAST INSERT MODE ***");
@@ -456,10 +495,13 @@ void sql_table::send_long_row(udb_record& record, int position, bool batched) {
     m_single += " VALUES (";
     for (std::size_t k = 0; k < m_pairs.size(); ++k) {
         if (k) m_single += ", ";
-        if (m_long_pairs[k])
+        if (m_long_pairs[k]) {
             m_single += '?';
-        else
+        } else {
+            const std::size_t start = m_single.size();
             append_fld_str(m_single, &record[m_pairs[k].second], &m_schema[m_pairs[k].first]);
+            check_rounding(std::string_view(m_single).substr(start), m_pairs[k].first, position);
+        }
     }
     m_single += ')';
     if (exceeds_packet(m_single.size())) refuse_oversized(m_single.size());

@@ -122,7 +122,10 @@ private:
     // Pairs the record's fields with the table's columns and builds the statement head, when
     // the record's field names differ from the last record's.
     void match_layout(const udb_record& record);
-    void append_values(std::string& out, udb_record& record);
+    void append_values(std::string& out, udb_record& record, int position);
+    // Tells, as record `position`'s error, a literal whose fraction the integer column `column`
+    // rounds away: the server stores 1.25 in an INT as 1 without a warning.
+    void check_rounding(std::string_view literal, std::size_t column, int position);
     // Whether statements of this table may overlap (see above); decided on the first batched row.
     bool lanes_allowed();
     // Remembers the keys of the row whose values are at m_spans in m_pending; false when one of

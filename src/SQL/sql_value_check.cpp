@@ -477,7 +477,9 @@ sql_value_check::verdict sql_value_check::check_number(const std::string& text, 
         case kind::integer: {
             const long double rounded = std::round(value);
             if (rounded < m_min || rounded > m_max) return out_of_range();
-            return {};
+            // The server rounds a fraction away without a warning; the value is changed all
+            // the same, as a DECIMAL of scale 0 would change it with one.
+            return rounded != value ? truncated() : verdict{};
         }
         case kind::decimal: {
             if (text.find_first_of("eE") != std::string::npos) {

@@ -39,7 +39,13 @@ using dump_value_checks_test = sql_engine_test;
 TEST_F(dump_value_checks_test, numbers_out_of_their_column_are_told) {
     EXPECT_EQ(number_of(L"INT", "2147483647"), 0u);
     EXPECT_EQ(number_of(L"INT", "2147483647.5"), 1264u);
-    EXPECT_EQ(number_of(L"INT", "1.4"), 0u);  // rounded without a word, as the server does
+    // The server rounds a fraction away without a warning: the changed value is told all the
+    // same, as it is for a DECIMAL of scale 0.
+    EXPECT_EQ(number_of(L"INT", "1.4"), 1265u);
+    EXPECT_EQ(number_of(L"INT", "'-2.5'"), 1265u);
+    EXPECT_EQ(number_of(L"BIGINT", "2.5000000000000000e+00"), 1265u);
+    EXPECT_EQ(number_of(L"INT", "3.00"), 0u);
+    EXPECT_EQ(number_of(L"INT", "3.0000000000000000e+00"), 0u);
     EXPECT_EQ(number_of(L"TINYINT UNSIGNED", "-1"), 1264u);
     EXPECT_EQ(number_of(L"INT", "'abc'"), 1366u);
     EXPECT_EQ(number_of(L"INT", "'12abc'"), 1265u);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "SQL/sql_exception.h"
 #include "SQL/sql_table.h"
@@ -231,6 +232,47 @@ TEST_F(sql_table_test, ValuesTheServerChangesAreReported) {
             EXPECT_EQ(e.errors()[0].code(), 0x400000 | 1062);
         }
         EXPECT_EQ(names_in(batched ? "B" : "S"), "1=fits,2=far too lo");
+    }
+}
+
+TEST_F(sql_table_test, FractionsAnIntegerColumnRoundsAwayAreReported) {
+    REQUIRE_TEST_SERVER();
+    udb_schema amounts;
+    amounts.add_field(make_column(L"ID", VT_I4, 4, true));
+    amounts.add_field(make_column(L"AMOUNT", VT_I4, 4));
+    DECIMAL cents{};
+    cents.scale = 2;
+    cents.Lo64 = 125;  // 1.25
+    DECIMAL whole{};
+    whole.scale = 2;
+    whole.Lo64 = 300;  // 3.00
+    for (const bool batched : {false, true}) {
+        engine->fast_append_mode = batched;
+        const std::wstring name = batched ? L"RB" : L"RS";
+        auto table = db->create_table(name, amounts, emp_keys);
+        std::vector<sql_record_error> told;
+        const auto add = [&](int id, ole_variant amount) {
+            udb_record row;
+            row.add_field(udb_field(L"ID", 4, ole_variant(id)));
+            row.add_field(udb_field(L"AMOUNT", 4, std::move(amount)));
+            gather(told, [&] { table->append_record(row, id); });
+        };
+        // The server stores every one of them rounded, and warns of none.
+        add(1, ole_variant(cents));
+        add(2, ole_variant(2.5));
+        add(3, ole_variant(whole));
+        add(4, ole_variant(std::wstring(L"-7.5")));
+        add(5, ole_variant(40));
+        gather(told, [&] { table->flush(); });
+        ASSERT_EQ(told.size(), 3u) << (batched ? "batched" : "one by one");
+        const std::string head = "Table '" + std::string(batched ? "RB" : "RS") + "', record #";
+        EXPECT_EQ(told[0].message(), head + "1: Data truncated for column 'AMOUNT'");
+        EXPECT_EQ(told[1].record(), 2);
+        EXPECT_EQ(told[2].record(), 4);
+        EXPECT_EQ(told[0].code(), 0x400000 | 1265);
+        EXPECT_EQ(scalar("select group_concat(AMOUNT order by ID) from `" + db_name + "`.`" +
+                         std::string(batched ? "RB" : "RS") + "`"),
+                  "1,2,3,-8,40");
     }
 }
 

@@ -52,6 +52,27 @@ TEST_F(missing_columns_test, each_column_the_existing_table_lacks_is_reported_in
     EXPECT_EQ(value("select count(description) > 0 from " + table), "1\n");
 }
 
+TEST_F(missing_columns_test, fractions_an_existing_integer_column_rounds_away_are_told) {
+    conv->selected_tables = {L"PRODUCTS"};
+    const std::string db = database("rounding_cols");
+    run_into(db);
+    ASSERT_TRUE(handler->errors.empty()) << handler->errors.front().text;
+    const std::string table = "`" + db + "`.PRODUCTS";
+    // Every price has cents; the server rounds them away in an INT without a warning.
+    value("alter table " + table + " modify column PRICE int");
+    for (int mode : {1, 3}) {
+        SCOPED_TRACE(mode);
+        handler->errors.clear();
+        conv->mode = mode;
+        run_into(db);
+        ASSERT_EQ(handler->errors.size(), 200u);
+        EXPECT_EQ(handler->errors[0].level, 0);
+        EXPECT_EQ(handler->errors[0].text,
+                  "PRODUCTS, record #1: Data truncated for column 'PRICE'");
+        EXPECT_EQ(value("select count(*), sum(price) from " + table), "200\t87800\n");
+    }
+}
+
 TEST(columns_missing_from, names_match_as_the_table_matches_them) {
     sql_engine engine;
     udb_schema source, existing;
