@@ -128,4 +128,46 @@ TEST_F(LiteStoreChecks, BoundValuesAreCheckedToo) {
     EXPECT_EQ(lite_cell(*s_, "SELECT count(*) FROM t WHERE n52 = 1.01"), "1");
 }
 
+TEST_F(LiteStoreChecks, DatesAndTimestampsStoreWhatTheirTextMeansOrRefuseIt) {
+    s_->execute(
+        "CREATE TABLE d (id NUMBER, d DATE, t TIMESTAMP(3), z TIMESTAMP(0) WITH TIME ZONE)");
+    // A text without a mask is read as the session's formats read it, or the ISO form.
+    s_->execute("INSERT INTO d (id, d) VALUES (1, '15-JAN-24')");
+    s_->execute("INSERT INTO d (id, t) VALUES (2, '04-MAR-24 10.11.12.500000 PM')");
+    s_->execute("INSERT INTO d (id, d) VALUES (3, '2024-02-29 23:59:58')");
+    s_->execute("INSERT INTO d (id, d) VALUES (4, SYSTIMESTAMP)");
+    s_->execute("INSERT INTO d (id, z) VALUES (5, TIMESTAMP '2024-05-06 07:08:09.6 +05:30')");
+    EXPECT_EQ(lite_cell(*s_, "SELECT TO_CHAR(d, 'YYYY-MM-DD HH24:MI:SS') FROM d WHERE id = 1"),
+              "2024-01-15 00:00:00");
+    EXPECT_EQ(lite_cell(*s_, "SELECT TO_CHAR(t, 'YYYY-MM-DD HH24:MI:SS.FF') FROM d WHERE id = 2"),
+              "2024-03-04 22:11:12.500");
+    EXPECT_EQ(lite_cell(*s_, "SELECT count(*) FROM d WHERE d = DATE '2024-02-29' + 86398/86400"),
+              "1");
+    // A DATE keeps no fraction of a second and no zone.
+    EXPECT_EQ(lite_cell(*s_,
+                        "SELECT count(*) FROM d WHERE id = 4 AND d = TRUNC(d, 'MI') + "
+                        "TO_NUMBER(TO_CHAR(d, 'SS')) / 86400"),
+              "1");
+    EXPECT_EQ(lite_cell(*s_,
+                        "SELECT TO_CHAR(z, 'YYYY-MM-DD HH24:MI:SS TZH:TZM') FROM d "
+                        "WHERE id = 5"),
+              "2024-05-06 07:08:10 +05:30");
+    // What makes no date is refused, never kept as the text it was.
+    EXPECT_EQ(lite_fails_with(*s_, "INSERT INTO d (id, d) VALUES (6, 'garbage')"), 1861);
+    EXPECT_EQ(lite_fails_with(*s_, "INSERT INTO d (id, d) VALUES (6, '31-FEB-24')"), 1839);
+    EXPECT_EQ(lite_fails_with(*s_, "INSERT INTO d (id, d) VALUES (6, 20240115)"), 932);
+    EXPECT_EQ(lite_fails_with(*s_, "INSERT INTO d (id, t) VALUES (6, 'noon')"), 1861);
+    EXPECT_EQ(lite_fails_with(*s_, "UPDATE d SET d = 'xyz' WHERE id = 1"), 1861);
+    EXPECT_EQ(lite_fails_with(*s_, "INSERT INTO d (id, d) SELECT 6, 'garbage' FROM dual"), 1861);
+    auto st = s_->prepare("INSERT INTO d (id, d) VALUES (6, :1)");
+    st->bind_text(1, "not a date");
+    try {
+        st->execute();
+        ADD_FAILURE() << "a bound text that is no date was stored";
+    } catch (const lite_error& e) {
+        EXPECT_EQ(e.code(), 1861);
+    }
+    EXPECT_EQ(lite_cell(*s_, "SELECT count(*) FROM d"), "5");
+}
+
 }  // namespace

@@ -385,14 +385,43 @@ void fn_extract(sqlite3_context* ctx, int, sqlite3_value** v) {
     sqlite3_result_int64(ctx, r);
 }
 
+// The date or timestamp a value written into a date or timestamp column stands for: a date
+// value, or a text converted as Oracle converts it without a mask (`kind` as fn_to_date's
+// variant). Anything else fails the statement as Oracle fails it: a number or bytes are no date
+// (ORA-00932), a text that makes none is refused with its fault, never stored as it is.
+bool stored_datetime(sqlite3_context* ctx, sqlite3_value* value, int kind, lite_datetime& d) {
+    if (sqlite3_value_type(value) != SQLITE_TEXT) {
+        fail(ctx, ora_err::inconsistent_datatypes,
+             kind == 0 ? "inconsistent datatypes: expected DATE got NUMBER"
+                       : "inconsistent datatypes: expected TIMESTAMP got NUMBER");
+        return false;
+    }
+    if (date_value(value, d)) return true;
+    int why = 0;
+    if (text_to_datetime(text_arg(value), kind, d, why)) return true;
+    fail(ctx, why, lite_date_error_text(why));
+    return false;
+}
+
+// A value written into a DATE column: LITE_DATE(value). A DATE holds no fraction of a second and
+// no zone; a timestamp written into one keeps its date and its time of day.
+void fn_date(sqlite3_context* ctx, int, sqlite3_value** v) {
+    if (is_null_value(v[0])) return sqlite3_result_null(ctx);
+    lite_datetime d;
+    if (!stored_datetime(ctx, v[0], 0, d)) return;
+    d.nanosecond = 0;
+    d.tz_minutes = 0;
+    result_string(ctx, lite_iso_text(d, 0));
+}
+
 // A value written into a TIMESTAMP(p) column keeps p fractional digits, rounded as Oracle
 // rounds them, and is kept with exactly those digits, so that TO_CHAR shows them as the column
 // holds them: LITE_TS(value, p[, zoned]). A column without a time zone drops the value's zone
 // (zoned 0), one with it keeps it (1); without the flag the value keeps what it has.
 void fn_ts(sqlite3_context* ctx, int argc, sqlite3_value** v) {
-    if (sqlite3_value_type(v[0]) != SQLITE_TEXT) return sqlite3_result_value(ctx, v[0]);
+    if (is_null_value(v[0])) return sqlite3_result_null(ctx);
     lite_datetime d;
-    if (!date_value(v[0], d)) return sqlite3_result_value(ctx, v[0]);
+    if (!stored_datetime(ctx, v[0], argc >= 3 && sqlite3_value_int(v[2]) != 0 ? 2 : 1, d)) return;
     const int p = std::clamp(sqlite3_value_int(v[1]), 0, 9);
     const bool zoned =
         argc >= 3 ? sqlite3_value_int(v[2]) != 0 : lite_shape_of(text_arg(v[0])).zoned;

@@ -25,6 +25,7 @@ LITE_FN(fn_add_months);
 LITE_FN(fn_months_between);
 LITE_FN(fn_extract);
 LITE_FN(fn_ts);
+LITE_FN(fn_date);
 // Numbers and their masks.
 LITE_FN(fn_to_char);
 LITE_FN(fn_binary_to_char);

@@ -57,6 +57,7 @@ std::string lite_sqlite_writer::coerce(const std::string& value, const lite_colt
         return "LITE_FIT_TEXT(" + value + ", " + std::to_string(maximum) + ", " +
                (chars ? "1" : "0") + ", " + name() + (fixed ? ", 1)" : ")");
     }
+    if (dt == "DATE") return "LITE_DATE(" + value + ")";
     if (dt.rfind("TIMESTAMP(", 0) == 0 && t->scale) {
         // Kept to the column's digits, with the zone only where the column has one.
         const bool zoned = dt.find("WITH TIME ZONE") != std::string::npos;
