@@ -37,6 +37,31 @@ TEST(LiteScriptSplit, TerminatorsClientCommandsAndLines) {
     EXPECT_EQ(u[7].text, "select 1 /* ; */ from dual");
 }
 
+TEST(LiteScriptSplit, CommentsBetweenUnitsLeaveTheUnitsAfterThemWhole) {
+    units u = lite_split_script(
+        "/*\n"
+        " * Export of schema SCOTT; a ';' in here ends nothing\n"
+        " */\n"
+        "SET DEFINE OFF\n"
+        "create table t1 (id number);\n"
+        "/* one line */ PROMPT creating t2\n"
+        "/* before */ create table t2 (id number);\n"
+        "/* a last one,\n"
+        "   over two lines */   insert into t2 values (1);\n");
+    ASSERT_EQ(u.size(), 5u);
+    EXPECT_EQ(u[0].kind, lite_script_unit::client);
+    EXPECT_EQ(u[0].text, "SET DEFINE OFF");
+    EXPECT_EQ(u[0].line, 4);
+    EXPECT_EQ(u[1].kind, lite_script_unit::sql);
+    EXPECT_EQ(u[1].text, "create table t1 (id number)");
+    EXPECT_EQ(u[1].line, 5);
+    EXPECT_EQ(u[2].kind, lite_script_unit::client);
+    EXPECT_EQ(u[2].text, "PROMPT creating t2");
+    EXPECT_EQ(u[3].text, "create table t2 (id number)");
+    EXPECT_EQ(u[4].text, "insert into t2 values (1)");
+    EXPECT_EQ(u[4].line, 9);
+}
+
 TEST(LiteScriptSplit, MultiLineLiteralsAndPlsqlUnits) {
     units u = lite_split_script(
         "COMMENT ON TABLE t IS 'first line;\n"

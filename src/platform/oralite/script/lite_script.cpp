@@ -93,7 +93,7 @@ bool is_client_line(const std::string& line) {
 
 // Whether a line opens a SQL statement or a PL/SQL block (after blanks).
 bool is_sql_start(const std::string& line) {
-    if (line[0] == '(' || line.rfind("<<", 0) == 0 || line.rfind("/*", 0) == 0) return true;
+    if (line[0] == '(' || line.rfind("<<", 0) == 0) return true;
     size_t e = 0;
     while (e < line.size() && (std::isalnum(static_cast<unsigned char>(line[e])) ||
                                line[e] == '_' || line[e] == '$' || line[e] == '#')) {
@@ -135,6 +135,17 @@ void lite_script_splitter::emit(lite_script_unit::kind_t k, std::vector<lite_scr
 
 bool lite_script_splitter::start_unit(std::string& rest, std::vector<lite_script_unit>& out) {
     std::string tr = trim(rest);
+    // A comment between units belongs to none of them: a client command after it is still one,
+    // and a statement after it starts where it stands.
+    while (tr.rfind("/*", 0) == 0) {
+        const size_t close = tr.find("*/", 2);
+        if (close == std::string::npos) {
+            comment_between_ = true;
+            return false;
+        }
+        tr = trim(std::string_view(tr).substr(close + 2));
+        rest = tr;
+    }
     if (tr.empty() || tr == ".") return false;
     const int line = start_line_;
     if (tr == "/") {
@@ -163,6 +174,12 @@ void lite_script_splitter::feed(std::string_view raw, std::vector<lite_script_un
     ++line_no_;
     if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
     std::string rest;
+    if (mode_ == none && comment_between_) {
+        const size_t close = raw.find("*/");
+        if (close == std::string_view::npos) return;
+        comment_between_ = false;
+        raw.remove_prefix(close + 2);
+    }
     if (mode_ == none) {
         // Only a line that opens a unit is continued: inside a statement a trailing '-' is the
         // minus it looks like.

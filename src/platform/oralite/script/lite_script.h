@@ -68,6 +68,8 @@ private:
     // A line continued by a trailing '-', waiting for the next one.
     std::string continued_;
     int continued_line_ = 0;
+    // Inside a /* ... */ comment that stands between units: what follows it opens the next one.
+    bool comment_between_ = false;
 };
 
 // Splits a whole script; never fails.
