@@ -416,7 +416,11 @@ const char* sql_engine::session_charset() const {
     std::wstring lower;
     for (wchar_t c : m_character_set) lower.push_back(static_cast<wchar_t>(std::towlower(c)));
     if (lower == L"utf8mb4") return "utf8mb4";
-    if (is_plain_utf8() && !versioned_dump && version_word >= k_utf8mb4_version) return "utf8mb4";
+    // The texts sent are UTF-8 whatever the columns' set: a session of four-byte UTF-8 carries
+    // every character to the server, which converts it into the column's set and, in the strict
+    // mode, refuses one the set lacks. A session of three-byte utf8 would refuse an emoji even
+    // for a utf16 column, which holds it.
+    if (!versioned_dump && version_word >= k_utf8mb4_version) return "utf8mb4";
     return "UTF8";
 }
 

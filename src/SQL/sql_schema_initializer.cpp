@@ -88,9 +88,11 @@ void sql_schema_initializer::get_init_chunks(std::vector<std::wstring>& out,
 
         std::wstring charset;
         if (new_server) {
+            // MySQL's LONG is a MEDIUMTEXT (a LONG column of the source keeps the name).
             const bool text_column = (column.native_type.empty() && column.vartype == VT_BSTR) ||
                                      column.native_type.find(L"CHAR") != std::wstring::npos ||
-                                     column.native_type.find(L"TEXT") != std::wstring::npos;
+                                     column.native_type.find(L"TEXT") != std::wstring::npos ||
+                                     column.native_type == L"LONG";
             if (text_column) {
                 udb_properties* column_properties =
                     table_properties ? table_properties->find_item(source_name) : nullptr;

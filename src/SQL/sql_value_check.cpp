@@ -216,9 +216,11 @@ std::string utf8_prefix(const std::string& text, std::size_t chars) {
 
 bool sql_checks_charset(const std::wstring& charset) {
     const std::wstring lower = lower_case(charset);
-    // The UTF-8 sets: a character beyond the 3-byte one's reach is checked apart.  The other
-    // Unicode sets travel through a UTF-8 session, which this check does not follow.
-    if (lower.empty() || lower == L"utf8" || lower == L"utf8mb3" || lower == L"utf8mb4")
+    // The UTF-8 sets: a character beyond the 3-byte one's reach is checked apart.  UTF-16 and
+    // UTF-32 hold every character, and reach the server through a four-byte UTF-8 session;
+    // UCS-2 lacks those beyond the first plane, which this check does not follow.
+    if (lower.empty() || lower == L"utf8" || lower == L"utf8mb3" || lower == L"utf8mb4" ||
+        lower == L"utf16" || lower == L"utf16le" || lower == L"utf32")
         return true;
     return code_page_of(charset) != 0;
 }

@@ -92,6 +92,9 @@ TEST_F(dump_value_checks_test, texts_too_long_or_beyond_the_character_set_are_to
     EXPECT_EQ(v.message,
               "Incorrect string value: '\\xE6\\x97\\xA5\\xE6\\x9C\\xAC' for column `T`.`J`");
     EXPECT_EQ(number_of(L"VARCHAR(20)", "'\xE6\x97\xA5'", L"utf8mb4"), 0u);
+    // MySQL's LONG is a text like any other: a character its set lacks is told.
+    EXPECT_EQ(number_of(L"LONG", "'\xC5\x82\xC3\xB3\x64\xC5\xBA'", L"latin1"), 1366u);
+    EXPECT_EQ(number_of(L"LONG", "'caf\xC3\xA9'", L"latin1"), 0u);
     // Byte sets beyond the Windows code pages' own names: what each holds lands, a character it
     // lacks is told rather than replayed as '?'.
     const struct {
@@ -110,10 +113,11 @@ TEST_F(dump_value_checks_test, texts_too_long_or_beyond_the_character_set_are_to
         EXPECT_EQ(number_of(L"VARCHAR(20)", set.lacked, set.charset), 1366u)
             << tk_to_utf8(set.charset);
     }
-    // The UTF-8 sets are checked; the run warns of a set it cannot check.
-    for (const wchar_t* set : {L"", L"utf8mb4", L"UTF8"})
+    // The UTF-8 sets are checked, and the sets that hold every character need none; the run
+    // warns of a set it cannot check.
+    for (const wchar_t* set : {L"", L"utf8mb4", L"UTF8", L"utf16", L"utf16le", L"utf32"})
         EXPECT_TRUE(sql_checks_charset(set)) << tk_to_utf8(set);
-    for (const wchar_t* set : {L"swe7", L"armscii8", L"dec8", L"ucs2", L"utf16", L"no_such_set"})
+    for (const wchar_t* set : {L"swe7", L"armscii8", L"dec8", L"ucs2", L"no_such_set"})
         EXPECT_FALSE(sql_checks_charset(set)) << tk_to_utf8(set);
 }
 

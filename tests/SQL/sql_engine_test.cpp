@@ -83,8 +83,11 @@ TEST_F(sql_engine_live_test, Utf8mb4SessionWhenThatSetIsChosen) {
     EXPECT_EQ(scalar("select @@character_set_client"), "utf8mb4");
     engine->set_character_set(L"utf8");
     EXPECT_EQ(scalar("select @@character_set_client"), "utf8mb4");
+    // Texts travel as UTF-8 whatever the columns' set: the session carries every character.
     engine->set_character_set(L"latin1");
-    EXPECT_EQ(scalar("select @@character_set_client"), "utf8mb3");
+    EXPECT_EQ(scalar("select @@character_set_client"), "utf8mb4");
+    engine->set_character_set(L"utf16");
+    EXPECT_EQ(scalar("select @@character_set_client"), "utf8mb4");
 }
 
 TEST_F(sql_engine_live_test, SessionWorksInAKnownSqlMode) {

@@ -54,6 +54,10 @@ const std::vector<std::string> k_schema = {
     "INSERT INTO OLD_DATES VALUES (3, TO_DATE('1000-01-01 08:00', 'YYYY-MM-DD HH24:MI'), "
     "TIMESTAMP '1500-03-01 12:30:00.25', TIMESTAMP '1500-03-02 01:00:00 +02:00')",
     "INSERT INTO OLD_DATES VALUES (4, NULL, TIMESTAMP '1500-02-29 12:30:00.25', NULL)",
+    "CREATE TABLE CS (ID NUMBER(4), L LONG)",
+    "INSERT INTO CS VALUES (1, 'caf\xC3\xA9')",
+    "INSERT INTO CS VALUES (2, '\xC5\x82\xC3\xB3\x64\xC5\xBA')",
+    "INSERT INTO CS VALUES (3, 'smile \xF0\x9F\x98\x80')",
     "CREATE TABLE LONGS (ID NUMBER(4), L LONG)",
     "INSERT INTO LONGS VALUES (1, 'a'||chr(0)||'b')",
     "INSERT INTO LONGS VALUES (2, chr(0)||chr(0)||'tail')",
@@ -232,6 +236,34 @@ TEST_F(value_fidelity_test, a_long_value_arrives_whole_with_its_zero_characters)
                   "610062|00007461696C|706C61696E|7878787878787878");
         EXPECT_EQ(column(db, "LONGS", "length(L)"), "3|6|5|80000");
         EXPECT_EQ(column(db, "LONGS", "hex(substr(L, 40000, 3))"), "|||780079");
+    });
+}
+
+TEST_F(value_fidelity_test, a_long_value_its_set_lacks_is_told_and_one_it_holds_arrives) {
+    REQUIRE_TEST_SERVER();
+    conv->selected_tables = {L"CS"};
+    conv->mysql_engine.set_character_set(L"latin1");
+    on_both_roads("cs_latin1", [&](const std::string& db) {
+        ASSERT_EQ(handler->errors.size(), 2u);
+        for (int i = 0; i < 2; ++i) {
+            const std::string& text = handler->errors[static_cast<std::size_t>(i)].text;
+            EXPECT_EQ(text.rfind("CS, record #" + std::to_string(i + 2) +
+                                     ": Incorrect string "
+                                     "value: '",
+                                 0),
+                      0u)
+                << text;
+            EXPECT_NE(text.find("`CS`.`L`"), std::string::npos) << text;
+        }
+        EXPECT_EQ(column(db, "CS", "hex(convert(L using utf8mb4))").substr(0, 10), "636166C3A9");
+    });
+    handler->errors.clear();
+    // UTF-16 holds every character, the emoji too.
+    conv->mysql_engine.set_character_set(L"utf16");
+    on_both_roads("cs_utf16", [&](const std::string& db) {
+        EXPECT_TRUE(handler->errors.empty()) << handler->errors.front().text;
+        EXPECT_EQ(column(db, "CS", "hex(convert(L using utf8mb4))"),
+                  "636166C3A9|C582C3B364C5BA|736D696C6520F09F9880");
     });
 }
 
