@@ -505,6 +505,21 @@ void sql_table::send_long_row(udb_record& record, int position, bool batched) {
     }
     m_single += ')';
     if (exceeds_packet(m_single.size())) refuse_oversized(m_single.size());
+    // The server takes a long value whole in one parameter, which max_allowed_packet bounds as
+    // it bounds a statement, and drops the connection over a longer one.
+    for (std::size_t k = 0, v = 0; k < m_pairs.size(); ++k) {
+        if (!m_long_pairs[k]) continue;
+        const std::size_t size = m_long_values[v++].size();
+        if (exceeds_packet(size + k_long_data_header)) {
+            const std::wstring& column = m_schema[m_pairs[k].first].name;
+            throw sql_exception("The value of column '" + tk_to_utf8(column) + "' takes " +
+                                    std::to_string(size) +
+                                    " bytes, more than the server's max_allowed_packet (" +
+                                    std::to_string(sql_engine::instance().max_packet()) +
+                                    " bytes); the row was not sent.",
+                                k_packet_too_large);
+        }
+    }
     try {
         m_database->query_with_long_values(m_single, m_long_values, [this, position](unsigned int) {
             m_positions.assign(1, position);
@@ -513,9 +528,9 @@ void sql_table::send_long_row(udb_record& record, int position, bool batched) {
     } catch (const sql_exception& e) {
         if (e.is_connection_lost()) throw sql_rows_lost(e, tk_to_utf8(m_name), m_confirmed);
         if (!batched) throw;
+        // Raised by this record's own append: the run does not count it as written.
         m_errors.emplace_back(m_name, position, std::wstring(), e.message(),
                               static_cast<unsigned int>(e.mysql_errno_value()));
-        ++m_not_kept;
         return;
     }
     ++m_confirmed;

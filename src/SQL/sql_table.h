@@ -62,6 +62,8 @@ public:
     static constexpr std::size_t k_long_value_bytes = k_max_statement / 2;
     // The server's number for a statement larger than its max_allowed_packet.
     static constexpr unsigned int k_packet_too_large = 1153;
+    // The bytes a piece of a long value travels with: its command, statement and parameter.
+    static constexpr std::size_t k_long_data_header = 7;
 
     // Opens the table: count, columns, then the column details, and (when the flags hold any bit
     // but 0x20 and 0x40) the indexes and foreign keys.  Raises sql_exception.

@@ -196,6 +196,32 @@ TEST_F(sql_session_faults_test, a_long_binary_value_arrives_whole_in_its_place) 
     }
 }
 
+// A long value the server could not take whole is its record's error, named by its column;
+// the connection and the rows after it are kept.
+TEST_F(sql_session_faults_test, a_long_value_past_the_packet_limit_is_its_records_error) {
+    for (const bool batched : {true, false}) {
+        SCOPED_TRACE(batched ? "batched" : "one statement per row");
+        engine->fast_append_mode = batched;
+        const std::wstring name = batched ? L"HUGE_BATCHED" : L"HUGE_SINGLE";
+        {
+            auto table = db->create_table(name, blob_table(), udb_indexes());
+            EXPECT_EQ(append_blob(*table, 1, 10), "");
+            const std::string refused = append_blob(*table, 2, k_small_packet + 1000);
+            EXPECT_NE(refused.find("The value of column 'DATA' takes 1049576 bytes, more than the "
+                                   "server's max_allowed_packet"),
+                      std::string::npos)
+                << refused;
+            EXPECT_EQ(append_blob(*table, 3, 20), "");
+            EXPECT_EQ(append_blob(*table, 4, k_small_packet - 100), "");
+            table->flush();
+        }
+        const std::string table = "packet_db." + std::string(name.begin(), name.end());
+        EXPECT_EQ(
+            s_server->value("select group_concat(ID, ':', length(DATA) order by ID) from " + table),
+            "1:10,3:20,4:" + std::to_string(k_small_packet - 100));
+    }
+}
+
 TEST_F(sql_session_faults_test, a_long_value_through_a_lost_connection_fails_the_table) {
     for (const bool batched : {true, false}) {
         SCOPED_TRACE(batched ? "batched" : "one statement per row");
