@@ -101,6 +101,28 @@ TEST_F(OraliteRun, FailuresAreReportedTheRestRunsAndTheStatusTells) {
     r = run_oralite({"run", inst_.dir(), "APP", "app", stop});
     EXPECT_EQ(r.status, 7) << r.out;
     EXPECT_EQ(lite_cell(*s, "select count(*) from t"), "1");
+
+    // Export scripts end with a plain EXIT: it ends its own script, the next file runs, and a
+    // failure before it, in any file, still makes the status 1. An EXIT naming a status, or a
+    // failure under WHENEVER SQLERROR EXIT without one, ends the whole run.
+    const std::string bad = write("bad.sql", "INSERT INTO nosuch VALUES (1);\n");
+    const std::string ends = write("ends.sql", "INSERT INTO t VALUES (10);\nexit;\n");
+    const std::string more = write("more.sql", "INSERT INTO t VALUES (11);\nQUIT\n");
+    const std::string named = write("named.sql", "INSERT INTO t VALUES (12);\nEXIT 3\n");
+    const std::string bare = write("bare.sql",
+                                   "WHENEVER SQLERROR EXIT\n"
+                                   "INSERT INTO nosuch VALUES (1);\n");
+    r = run_oralite({"run", inst_.dir(), "APP", "app", ends, more});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(lite_cell(*s, "select count(*) from t where a in (10, 11)"), "2");
+    r = run_oralite({"run", inst_.dir(), "APP", "app", bad, ends});
+    EXPECT_EQ(r.status, 1) << r.out;
+    r = run_oralite({"run", inst_.dir(), "APP", "app", named, more});
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_EQ(lite_cell(*s, "select count(*) from t where a = 11"), "1");
+    r = run_oralite({"run", inst_.dir(), "APP", "app", bare, ends});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(lite_cell(*s, "select count(*) from t where a = 10"), "2");
 }
 
 TEST_F(OraliteRun, TwoLoadsDoingDdlWaitForEachOther) {

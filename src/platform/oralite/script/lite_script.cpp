@@ -348,10 +348,13 @@ std::vector<std::string> words_of(const std::string& text) {
 
 void lite_script_runner::exit_with(const std::vector<std::string>& w, size_t k, int sqlcode,
                                    bool commit) {
-    int status = 0;
+    // Without a status named, the status says whether anything failed, as the run's end does.
+    int status = failures_ > 0 ? 1 : 0;
+    const size_t first = k;
     if (k < w.size()) {
         const std::string& what = w[k];
         if (what == "SUCCESS") {
+            status = 0;
             ++k;
         } else if (what == "FAILURE") {
             status = 1;
@@ -367,6 +370,7 @@ void lite_script_runner::exit_with(const std::vector<std::string>& w, size_t k, 
             ++k;
         }
     }
+    exit_ends_run_ = k > first;
     if (k < w.size() && w[k] == "COMMIT") commit = true;
     if (k < w.size() && w[k] == "ROLLBACK") commit = false;
     if (commit) {
@@ -481,6 +485,7 @@ bool lite_script_runner::run_unit(const lite_script_unit& u, const std::string& 
         on_error_(failure);
         if (exit_on_error_) {
             exit_with(exit_words_, 3, e.code(), false);
+            exit_ends_run_ = true;
             return false;
         }
     }

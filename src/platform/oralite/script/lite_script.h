@@ -113,8 +113,12 @@ public:
 
     // Units that failed so far.
     int failures() const noexcept { return failures_; }
-    // The status the script asked to exit with (EXIT n, WHENEVER SQLERROR EXIT n), or -1.
+    // The status the script asked to exit with (EXIT n, WHENEVER SQLERROR EXIT n), or -1. An
+    // EXIT that names none gives 1 when anything failed, else 0.
     int exit_status() const noexcept { return exit_status_; }
+    // True when the script stopped for the whole run: its EXIT named a status, or a failure
+    // met WHENEVER SQLERROR EXIT. A plain EXIT ends its script only.
+    bool exit_ends_run() const noexcept { return exit_ends_run_; }
 
 private:
     // Runs one unit; false when the script must stop.
@@ -133,6 +137,7 @@ private:
     std::function<void(const lite_script_error&)> on_error_;
     int failures_ = 0;
     int exit_status_ = -1;
+    bool exit_ends_run_ = false;
     // WHENEVER SQLERROR EXIT in force: the words after EXIT.
     bool exit_on_error_ = false;
     std::vector<std::string> exit_words_;

@@ -71,7 +71,9 @@ int run_scripts(int argc, char** argv) {
                 session.rollback();
                 return 1;
             }
-            if (!go_on) return runner.exit_status();
+            // A plain EXIT, as export scripts end, ends its own script; one that names a
+            // status, or a failure under WHENEVER SQLERROR EXIT, ends the run with it.
+            if (!go_on && runner.exit_ends_run()) return runner.exit_status();
             session.commit();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s: %s\n", argv[k], e.what());
