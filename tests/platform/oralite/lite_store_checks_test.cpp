@@ -66,6 +66,17 @@ TEST_F(LiteStoreChecks, NumbersPastTheirPrecisionAreRefused) {
     EXPECT_EQ(lite_cell(*s_, "SELECT n2 FROM t WHERE n2 IS NOT NULL"), "99");
 }
 
+TEST_F(LiteStoreChecks, NumbersPastWhatANumberHoldsOverflow) {
+    for (const char* value : {"1e126", "-1e126", "1e200", "'1e126'", "'-9.9e130'"}) {
+        EXPECT_EQ(lite_fails_with(*s_, std::string("INSERT INTO t (n) VALUES (") + value + ")"),
+                  1426)
+            << value;
+    }
+    EXPECT_EQ(lite_fails_with(*s_, "INSERT INTO t (n) VALUES (9.99e125)"), 0);
+    EXPECT_EQ(lite_fails_with(*s_, "INSERT INTO t (n) VALUES ('-9.99e125')"), 0);
+    EXPECT_EQ(lite_cell(*s_, "SELECT count(*) FROM t"), "2");
+}
+
 TEST_F(LiteStoreChecks, TextThatIsNoNumberIsRefused) {
     EXPECT_EQ(error_of("INSERT INTO t (n) VALUES ('x1')"), "ORA-01722: invalid number");
     EXPECT_EQ(lite_fails_with(*s_, "INSERT INTO t (n52) VALUES ('1.2.3')"), 1722);

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -31,6 +32,10 @@ void fail_too_large(sqlite3_context* ctx, sqlite3_value* name, size_t actual, in
 
 // LITE_FIT_NUMBER(value, precision, scale, name): precision and scale NULL when the column
 // declares none.
+// The largest NUMBER is 9.99...E+125: a value of 10^126 or more overflows.
+constexpr int k_number_digits_limit = 126;
+constexpr double k_number_limit = 1e126;
+
 void fn_fit_number(sqlite3_context* ctx, int, sqlite3_value** v) {
     if (is_null_value(v[0])) return sqlite3_result_null(ctx);
     const int type = sqlite3_value_type(v[0]);
@@ -39,6 +44,8 @@ void fn_fit_number(sqlite3_context* ctx, int, sqlite3_value** v) {
     const int precision = has_precision ? sqlite3_value_int(v[1]) : k_max_number_digits;
     const int scale = has_scale ? sqlite3_value_int(v[2]) : 0;
     if (type == SQLITE_BLOB) return sqlite3_result_value(ctx, v[0]);
+    if (type == SQLITE_FLOAT && !(std::fabs(sqlite3_value_double(v[0])) < k_number_limit))
+        return fail(ctx, ora_err::numeric_overflow, "numeric overflow");
     if (!has_precision && !has_scale && type != SQLITE_TEXT) return sqlite3_result_value(ctx, v[0]);
     lite_decimal d;
     bool changed = false;
@@ -53,6 +60,9 @@ void fn_fit_number(sqlite3_context* ctx, int, sqlite3_value** v) {
             return fail(ctx, ora_err::invalid_number, "invalid number");
         changed = true;
     }
+    // A NUMBER holds less than 10^126.
+    if (!d.is_zero() && d.exponent > k_number_digits_limit)
+        return fail(ctx, ora_err::numeric_overflow, "numeric overflow");
     if (has_scale) changed |= lite_decimal_round(d, scale);
     // Past 38 digits a NUMBER keeps what its twenty base-100 digits hold: 39 or 40.
     if (static_cast<int>(d.digits.size()) > k_max_number_digits) {
