@@ -319,6 +319,11 @@ public:
 
     void commit();
     void rollback();
+    // SAVEPOINT name, and ROLLBACK TO SAVEPOINT name: the work since the savepoint is undone,
+    // the savepoint and the work before it kept; ORA-01086 for a name not established in the
+    // transaction.
+    void savepoint(const std::string& name);
+    void rollback_to(const std::string& name);
 
     // Warnings collected by DDL the engine accepted only partly (a CHECK or view it cannot
     // evaluate). Cleared by take_warnings().

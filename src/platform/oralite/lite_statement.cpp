@@ -23,9 +23,28 @@
 #include "lite_names.h"
 #include "lite_sqlite_stmt.h"
 #include "ddl/lite_session_schema.h"
+#include "sql/lite_lexer.h"
 #include "sql/lite_type_resolver.h"
 
 namespace {
+
+// The savepoint a SAVEPOINT statement sets, or the one ROLLBACK [WORK] TO [SAVEPOINT] goes
+// back to; empty for a whole ROLLBACK.
+std::string savepoint_of(const std::string& sql) {
+    const std::vector<lite_token> t = lite_tokenize(sql);
+    size_t i = 1;
+    if (t[0].is("ROLLBACK")) {
+        if (t[i].is("WORK")) ++i;
+        if (!t[i].is("TO")) return std::string();
+        ++i;
+    }
+    if (t[i].is("SAVEPOINT") &&
+        (t[i + 1].kind == lite_token::ident || t[i + 1].kind == lite_token::quoted))
+        ++i;
+    if (t[i].kind != lite_token::ident && t[i].kind != lite_token::quoted)
+        throw lite_error(ora_err::invalid_sql_statement, "invalid SQL statement");
+    return t[i].text;
+}
 
 // Oracle's text of a double into buf, without allocating in the common case.
 void number_into(double v, std::string& buf) {
@@ -326,7 +345,15 @@ void lite_statement::execute() {
     }
     if (kind_ == kind::other) {
         if (verb_ == "COMMIT") session_.commit();
-        if (verb_ == "ROLLBACK") session_.rollback();
+        if (verb_ == "ROLLBACK" || verb_ == "SAVEPOINT") {
+            const std::string name = savepoint_of(oracle_sql_);
+            if (verb_ == "SAVEPOINT")
+                session_.savepoint(name);
+            else if (name.empty())
+                session_.rollback();
+            else
+                session_.rollback_to(name);
+        }
         executed_ = true;
         return;
     }

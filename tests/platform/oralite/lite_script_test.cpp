@@ -195,6 +195,39 @@ TEST_F(LiteScriptRun, BlocksWithVariablesRunStatementByStatement) {
     EXPECT_TRUE(warnings_.empty());
 }
 
+TEST_F(LiteScriptRun, AFailedBlockLeavesNothingOfItsWorkSinceItsLastCommit) {
+    lite_script_runner r(
+        *s_, [](const std::string&) {}, [](const lite_script_error&) {});
+    s_->execute("CREATE TABLE k (id NUMBER PRIMARY KEY)");
+    r.run(
+        "INSERT INTO k VALUES (1);\n"
+        "BEGIN\n"
+        "  INSERT INTO k VALUES (2);\n"
+        "  INSERT INTO k VALUES (1);\n"
+        "  INSERT INTO k VALUES (3);\n"
+        "END;\n"
+        "/\n"
+        "BEGIN\n"
+        "  INSERT INTO k VALUES (4);\n"
+        "  COMMIT;\n"
+        "  INSERT INTO k VALUES (5);\n"
+        "  FOR i IN 1 .. 3 LOOP NULL; END LOOP;\n"
+        "END;\n"
+        "/\n"
+        "BEGIN\n"
+        "  INSERT INTO k VALUES (6);\n"
+        "  SAVEPOINT s;\n"
+        "  INSERT INTO k VALUES (7);\n"
+        "  ROLLBACK TO s;\n"
+        "END;\n"
+        "/\n",
+        "x.sql");
+    EXPECT_EQ(r.failures(), 2);
+    // The first block's 2, and the second's 5 after its COMMIT, are undone; the statement
+    // before the blocks and the work a block committed stay.
+    EXPECT_EQ(lite_cell(*s_, "select listagg(id, ',') within group (order by id) from k"), "1,4,6");
+}
+
 TEST_F(LiteScriptRun, UnsupportedPlsqlStopsWithItsLine) {
     try {
         run("INSERT INTO t (id) VALUES (1);\n\nBEGIN\n  IF 1 = 1 THEN NULL; END IF;\nEND;\n/\n");

@@ -561,6 +561,24 @@ TEST_F(LiteSql, TransactionsCommitAndRollBack) {
     EXPECT_EQ(lite_fails_with(*s_, "INSERT INTO t (id) VALUES (3)"), 1);
     s_->commit();
     EXPECT_EQ(lite_cell(*other, "select count(*) from t"), "2");
+
+    // ROLLBACK TO a savepoint undoes only what came after it.
+    s_->execute("INSERT INTO t (id) VALUES (10)");
+    s_->execute("SAVEPOINT a");
+    s_->execute("INSERT INTO t (id) VALUES (11)");
+    s_->execute("SAVEPOINT \"b\"");
+    s_->execute("INSERT INTO t (id) VALUES (12)");
+    s_->execute("ROLLBACK TO \"b\"");
+    s_->execute("INSERT INTO t (id) VALUES (13)");
+    s_->execute("ROLLBACK WORK TO SAVEPOINT a");
+    s_->execute("INSERT INTO t (id) VALUES (14)");
+    EXPECT_EQ(lite_fails_with(*s_, "ROLLBACK TO nosuch"), 1086);
+    s_->execute("COMMIT");
+    EXPECT_EQ(lite_cell(*other,
+                        "select listagg(id, ',') within group (order by id) from t "
+                        "where id >= 10"),
+              "10,14");
+    EXPECT_EQ(lite_fails_with(*s_, "ROLLBACK TO a"), 1086);  // a COMMIT ends every savepoint
 }
 
 // A text default of a typed column converts when a row takes it, as Oracle evaluates defaults

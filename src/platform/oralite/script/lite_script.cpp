@@ -573,7 +573,29 @@ bool lite_script_runner::run_nested(const lite_script_unit& u, const std::string
     return run(in, path.string());
 }
 
+namespace {
+// The savepoint an anonymous block's work is undone to when the block fails.
+const char* const k_block_savepoint = "LITE$BLOCK";
+}  // namespace
+
 void lite_script_runner::run_block(const std::string& text) {
+    // A block is one call: a failure leaving it undoes the work it did since it began (or since
+    // its last COMMIT or ROLLBACK), as Oracle rolls a failed call back. A construct refused
+    // half-way so leaves nothing of the block behind either.
+    s_.savepoint(k_block_savepoint);
+    try {
+        run_block_body(text);
+    } catch (const lite_error&) {
+        try {
+            s_.rollback_to(k_block_savepoint);
+        } catch (const lite_error&) {
+            // A DDL statement of the block committed it: what it did stays, as in Oracle.
+        }
+        throw;
+    }
+}
+
+void lite_script_runner::run_block_body(const std::string& text) {
     std::vector<lite_token> t = lite_tokenize(text);
     std::map<std::string, value> vars;
     size_t i = 0;
@@ -719,8 +741,13 @@ void lite_script_runner::run_block(const std::string& text) {
             vars[k.text] = eval(i + 2, e);
         } else if (k.is("COMMIT")) {
             s_.commit();
-        } else if (k.is("ROLLBACK")) {
+            s_.savepoint(k_block_savepoint);
+        } else if (k.is("ROLLBACK") && !t[i + 1].is("TO") && !t[i + 2].is("TO")) {
             s_.rollback();
+            s_.savepoint(k_block_savepoint);
+        } else if (k.is("ROLLBACK") || k.is("SAVEPOINT")) {
+            std::vector<std::string> used;
+            s_.execute(sql_of(i, e, used));
         } else if (k.is("NULL") && e == i + 1) {
         } else if (k.is("DBMS_OUTPUT")) {
         } else if (k.is("DBMS_XMLSCHEMA")) {

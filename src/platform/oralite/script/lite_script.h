@@ -108,7 +108,7 @@ public:
     bool run(std::string_view script, const std::string& file_name);
     // The same, reading the script from a stream as it runs.
     bool run(std::istream& script, const std::string& file_name);
-    // Runs one anonymous block; raises lite_error.
+    // Runs one anonymous block; raises lite_error, the block's work undone.
     void run_block(const std::string& text);
 
     // Units that failed so far.
@@ -121,6 +121,7 @@ public:
     bool exit_ends_run() const noexcept { return exit_ends_run_; }
 
 private:
+    void run_block_body(const std::string& text);
     // Runs one unit; false when the script must stop.
     bool run_unit(const lite_script_unit& u, const std::string& file);
     bool run_client(const lite_script_unit& u, const std::string& file);
