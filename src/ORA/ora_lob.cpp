@@ -6,6 +6,7 @@
 #include "ORA/ora_utils.h"
 #include "TK/tk_exception.h"
 #include "TK/tk_logger.h"
+#include "TK/tk_utils.h"
 
 namespace {
 constexpr ub4 k_chunk = 32768;
@@ -13,6 +14,8 @@ constexpr ub4 k_chunk = 32768;
 constexpr std::size_t k_max_piece = std::size_t{1} << 30;
 // The storage of a character LOB kept for the next row; a larger one is let go.
 constexpr std::size_t k_kept_bytes = std::size_t{1} << 20;
+// A character LOB is read this many bytes of UTF-16 at a time.
+constexpr std::size_t k_text_piece = std::size_t{1} << 20;
 }  // namespace
 
 ora_lob::ora_lob(OCIParam* param) : ora_type(param) {
@@ -103,16 +106,84 @@ void ora_lob::to_variant(ole_variant& out) {
         return;
     }
     tk_log(1, "Got SQLT_CLOB!");
-    const std::size_t used = read_whole(
-        [this](std::size_t n) {
-            m_value.resize(n);
-            return m_value.data();
-        },
-        2);
+    read_text(m_text);
+    out.swap_in_utf8(m_text);
+    if (m_text.capacity() > k_kept_bytes) std::string().swap(m_text);
+}
+
+namespace {
+
+bool is_high_surrogate(char16_t u) {
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+
+bool is_low_surrogate(char16_t u) {
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
+
+// Appends the UTF-8 of `count` UTF-16 units to `out`. A high surrogate at the end waits in
+// `pending` for the piece after; false at a surrogate without its other half.
+bool append_utf8(const char16_t* units, std::size_t count, char16_t& pending, std::string& out) {
+    for (std::size_t i = 0; i < count; ++i) {
+        char32_t c = units[i];
+        if (pending != 0) {
+            if (!is_low_surrogate(units[i])) return false;
+            c = 0x10000 + ((char32_t{pending} - 0xD800) << 10) + (c - 0xDC00);
+            pending = 0;
+        } else if (is_high_surrogate(units[i])) {
+            pending = units[i];
+            continue;
+        } else if (is_low_surrogate(units[i])) {
+            return false;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void ora_lob::read_text(std::string& text) {
+    ora_engine& eng = ora_engine::instance();
+    ub4 length = 0;
+    eng.check_err(eng.oci().LobGetLength(eng.svc(), eng.err(), m_locator, &length));
+    tk_log(1, "lob length=%u", static_cast<unsigned>(length));
+    text.clear();
+    // A byte a character, as most texts are; others grow it.  Reserved, not touched: the pages
+    // a shorter text leaves are never used.
+    text.reserve(length);
+    m_piece.resize(k_text_piece);
     // The vector's storage is aligned for any type, and every read holds whole units.
-    const auto* units = reinterpret_cast<const char16_t*>(m_value.data());
-    if (ora_from_utf16_counted(units, used / 2, m_text)) raise_lone_surrogate(m_text);
-    if (m_value.capacity() > k_kept_bytes) std::vector<std::uint8_t>().swap(m_value);
-    out.attach_wstring(m_text);
-    if (m_text.capacity() > k_kept_bytes) std::wstring().swap(m_text);
+    const auto* units = reinterpret_cast<const char16_t*>(m_piece.data());
+    char16_t pending = 0;
+    ub4 offset = 1;
+    for (;;) {
+        const ub4 read = read_lob(offset, m_piece.data(), static_cast<ub4>(m_piece.size()));
+        tk_log(1, "units_read=%d", static_cast<int>(read));
+        if (read == 0) break;
+        const std::size_t before = text.size();
+        if (!append_utf8(units, read, pending, text)) {
+            // Shown as decoded, U+FFFD in the surrogate's place.
+            std::wstring shown = tk_to_unicode(text.substr(0, before));
+            std::wstring rest;
+            ora_from_utf16_counted(units, read, rest);
+            raise_lone_surrogate(shown + rest);
+        }
+        offset += read;
+    }
+    if (pending != 0) raise_lone_surrogate(tk_to_unicode(text) + L"\uFFFD");
 }

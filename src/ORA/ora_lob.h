@@ -1,5 +1,6 @@
 // ora_lob: a CLOB, NCLOB or BLOB column, fetched as a locator and read whole in chunks at every
-// row.  Character LOBs arrive as UTF-16 and become VT_BSTR; binary LOBs become byte arrays.
+// row.  Character LOBs arrive as UTF-16, piece by piece, and become the UTF-8 text of a VT_BSTR
+// (held as UTF-8, the form every writer takes); binary LOBs become byte arrays.
 // Thread-safety: none.
 #pragma once
 
@@ -30,8 +31,13 @@ private:
     std::size_t read_whole(const std::function<std::uint8_t*(std::size_t)>& resize,
                            std::size_t unit);
 
+    // Reads a character LOB whole into `text` as UTF-8, a piece of UTF-16 at a time; a lone
+    // surrogate raises the record error.  Raises ora_exception.
+    void read_text(std::string& text);
+
     OCILobLocator* m_locator = nullptr;
-    // The units of a character LOB, sized from its length; a large one is not kept past its row.
-    std::vector<std::uint8_t> m_value;
-    std::wstring m_text;
+    // A piece of a character LOB's units.
+    std::vector<std::uint8_t> m_piece;
+    // The text of a character LOB; a large one is not kept past its row.
+    std::string m_text;
 };

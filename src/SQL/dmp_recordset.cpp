@@ -21,6 +21,8 @@ constexpr unsigned int k_duplicate_key = k_mysql_duplicate_entry;
 constexpr std::size_t k_hex_written_bytes = dmp_recordset::k_max_statement / 2;
 // A statement's text: the rows up to the limit, and the row that passes it.
 constexpr std::size_t k_statement_room = dmp_recordset::k_max_statement + 64 * 1024;
+// What follows a row in its statement: ", " before the next, or the terminator and a line end.
+constexpr std::size_t k_statement_end = 4;
 // The bytes a piece of hex digits takes.
 constexpr std::size_t k_hex_piece = 1 << 14;
 
@@ -411,7 +413,12 @@ void dmp_recordset::take_rows(rendered_rows& out) {
             }
             const std::size_t row_start = fresh ? 0 : m_pending.size();
             const std::size_t base = m_pending.size();
-            m_pending.append(out.text, text_at, row.text_end - text_at);
+            // A row of megabytes: room for it and the statement's end at once, never twice its
+            // size for the terminator that would not fit.
+            const std::size_t row_bytes = row.text_end - text_at;
+            if (base + row_bytes + k_statement_end > m_pending.capacity())
+                m_pending.reserve(base + row_bytes + k_statement_end);
+            m_pending.append(out.text, text_at, row_bytes);
             for (; hex_at < row.hex_end; ++hex_at) {
                 pending_hex value = out.hex[hex_at];
                 value.at = base + (value.at - text_at);

@@ -342,6 +342,10 @@ struct ascii_escapes {
     }
 };
 constexpr ascii_escapes k_ascii_escapes;
+// A text longer than this is measured before it is written.
+constexpr std::size_t k_counted_text_bytes = std::size_t{1} << 16;
+// Room left after such a text for what ends its row or statement.
+constexpr std::size_t k_row_end_bytes = 64;
 
 // Narrows the sixteen characters at `in` to `out` and gives how many of them, from the first,
 // need neither escape nor encoding: the bytes past those are to be written over.  A text with a
@@ -589,8 +593,20 @@ std::size_t copy_plain_utf8_run(const unsigned char* in, char* out, std::size_t&
 // from the bytes themselves: they are already the literal's, but for the escapes.
 bool append_quoted_text(std::string& out, std::string_view text, sql_literal_facts& facts) {
     const std::size_t start = out.size();
-    // The most one byte takes: two, as an escape.
-    out.resize(start + 2 + 2 * text.size());
+    // The most one byte takes: two, as an escape. A long text is given the room it takes, told
+    // by counting its escapes first: room for twice a value of megabytes would cost its memory
+    // twice over.
+    std::size_t room = 2 * text.size();
+    if (text.size() > k_counted_text_bytes) {
+        room = text.size();
+        for (const char c : text) {
+            const auto b = static_cast<unsigned char>(c);
+            room += b < 0x80 && k_ascii_escapes.letter[b] != 0;
+        }
+        // And the few bytes that close its row, which would double the room again.
+        out.reserve(start + 2 + room + k_row_end_bytes);
+    }
+    out.resize(start + 2 + room);
     char* p = out.data() + start;
     *p++ = '\'';
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
@@ -598,6 +614,7 @@ bool append_quoted_text(std::string& out, std::string_view text, sql_literal_fac
     std::size_t i = 0;
     std::size_t escapes = 0;
     std::size_t continuations = 0;
+    int four_byte_chars = -1;  // asked of the engine at the first such character
     while (i < n) {
         if (n - i >= 16) {
             const std::size_t plain = copy_plain_utf8_run(s + i, p, continuations);
@@ -607,9 +624,15 @@ bool append_quoted_text(std::string& out, std::string_view text, sql_literal_fac
         }
         const unsigned char c = s[i++];
         if (c >= 0x80) {
+            // A character beyond the first plane is written as it is where the destination
+            // holds it; elsewhere the general way refuses it, naming the column.
             if (c >= 0xF0) {
-                out.resize(start);
-                return false;
+                if (four_byte_chars < 0)
+                    four_byte_chars = sql_engine::get_instance().holds_four_byte_chars() ? 1 : 0;
+                if (four_byte_chars == 0) {
+                    out.resize(start);
+                    return false;
+                }
             }
             continuations += (c & 0xC0) == 0x80;
             *p++ = static_cast<char>(c);

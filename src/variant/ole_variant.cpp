@@ -461,6 +461,18 @@ void ole_variant::assign_utf8(const char* bytes, std::size_t count) {
     m_utf8_held = true;
 }
 
+void ole_variant::swap_in_utf8(std::string& text) {
+    if (m_var.vt != VT_BSTR) {
+        clear();
+        m_var.vt = VT_BSTR;
+        m_var.bstrVal = nullptr;
+    }
+    m_time = SYSTEMTIME{};
+    if (!m_utf8) m_utf8 = std::make_unique<std::string>();
+    m_utf8->swap(text);
+    m_utf8_held = true;
+}
+
 void ole_variant::widen_held_utf8() const {
     // Reading a value does not change what it is, only the form it keeps the text in.
     auto& self = const_cast<ole_variant&>(*this);

@@ -103,6 +103,9 @@ public:
     // change_type ...) decodes them first.  The bytes must be well formed
     // (ole_is_well_formed_utf8); others raise tk_mail_assertion("ole_var", 1095) when decoded.
     void assign_utf8(const char* bytes, std::size_t count);
+    // The same for the bytes of `text`, taken without a copy: `text` is left holding the storage
+    // the value kept before, for the next one.  A value of megabytes is then held once.
+    void swap_in_utf8(std::string& text);
     // The UTF-8 bytes of a text assign_utf8 gave and nothing has read as wide text yet; null
     // otherwise.  Valid until the value changes or is read as wide text.
     const std::string* held_utf8() const noexcept { return m_utf8_held ? m_utf8.get() : nullptr; }

@@ -69,13 +69,27 @@ protected:
             sqlite3_reset(insert);
         }
         sqlite3_finalize(insert);
+        // A text of 20 MB in one CLOB: two-, three- and four-byte characters among the ASCII.
+        s_demo->run("DEMO", "demo",
+                    {"CREATE TABLE BIG_TEXTS (ID NUMBER(10) NOT NULL PRIMARY KEY, DOC CLOB)"});
+        const std::string line =
+            "The quick brown fox \xC3\xA9 \xE2\x88\x91 \xF0\x9F\x98\x80 jumps\n";
+        while (s_text.size() + line.size() <= k_value_bytes) s_text += line;
+        ASSERT_EQ(
+            sqlite3_prepare_v2(db, "INSERT INTO BIG_TEXTS VALUES (1, ?)", -1, &insert, nullptr),
+            SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_bind_text(insert, 1, s_text.data(), static_cast<int>(s_text.size()), SQLITE_STATIC);
+        EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE) << sqlite3_errmsg(db);
+        sqlite3_finalize(insert);
         sqlite3_close(db);
     }
 
-    // Runs QUILLRUN on BIG_VALUES to its end; `peak_kib` receives its peak resident memory.
-    agent_result run_measured(std::vector<std::string> args, long& peak_kib) {
+    // Runs QUILLRUN on `table` to its end; `peak_kib` receives its peak resident memory.
+    agent_result run_measured(std::vector<std::string> args, long& peak_kib,
+                              const std::string& table = "BIG_VALUES") {
         const std::string list = work + "/list.txt";
-        std::ofstream(list) << "BIG_VALUES\n";
+        std::ofstream(list) << table << "\n";
         args.push_back("--tab_file=" + list);
         const agent_process process = start(args);
         agent_result result;
@@ -97,6 +111,7 @@ protected:
     }
 
     static inline std::string s_expected;
+    static inline std::string s_text;
 };
 
 TEST_F(agent_large_values_test, twenty_megabyte_blobs_arrive_whole_and_the_dump_stays_small) {
@@ -130,6 +145,29 @@ TEST_F(agent_large_values_test, twenty_megabyte_blobs_arrive_whole_and_the_dump_
     // program's own.  About three times the largest value, with a margin for the program itself.
     if (!k_address_sanitizer) {
         EXPECT_LT(dump_peak, 110L * 1024) << "KiB at the peak of the dump";
+    }
+}
+
+TEST_F(agent_large_values_test, a_text_of_twenty_megabytes_arrives_whole_held_a_few_times_over) {
+    if (!get_test_server().available) GTEST_SKIP() << get_test_server().reason;
+    const std::string dump = work + "/text.sql";
+    long peak = 0;
+    const agent_result r = run_measured({"--src=DEMO", "--oraclu=DEMO", "--oraclp=demo",
+                                         "--view_owned", "--dump", "--dest=" + dump},
+                                        peak, "BIG_TEXTS");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string db = new_database("big_text");
+    std::string out;
+    ASSERT_EQ(run_client_sql("create database `" + db + "`", out), 0) << out;
+    ASSERT_EQ(run_client_file(dump, db, out), 0) << out.substr(0, 2000);
+    const std::vector<std::uint8_t> bytes(s_text.begin(), s_text.end());
+    EXPECT_EQ(server_value("SELECT LENGTH(DOC), CRC32(DOC) FROM `" + db + "`.BIG_TEXTS"),
+              std::to_string(bytes.size()) + "\t" + std::to_string(crc32_of(bytes)));
+    // The text is held by the engine (its row, its locator, the locator's UTF-16) and by the
+    // dump (the value, its literal, the statement): about seven times its size, where it once
+    // took fourteen.
+    if (!k_address_sanitizer) {
+        EXPECT_LT(peak, 190L * 1024) << "KiB at the peak of the dump";
     }
 }
 
