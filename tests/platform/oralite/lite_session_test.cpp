@@ -658,6 +658,17 @@ TEST_F(LiteSql, FailuresLeaveNoStatementOnTheConnection) {
         "IF :NEW.w IS NULL THEN :NEW.w := 0; END IF; END;");
     s_->execute("INSERT INTO k (id, v) VALUES (2, 'c')");
     EXPECT_EQ(open_statements(), before);
+    // One that fires on UPDATE too runs on INSERT, and the load hears that it does no more.
+    s_->take_warnings();
+    s_->execute(
+        "CREATE OR REPLACE TRIGGER k_bi BEFORE INSERT OR UPDATE ON k FOR EACH ROW BEGIN "
+        ":NEW.v := UPPER(:NEW.v); END;");
+    const std::vector<std::string> told = s_->take_warnings();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0],
+              "TRIGGER K_BI fires on INSERT only: the engine does not run it on UPDATE or DELETE");
+    s_->execute("INSERT INTO k (id, v) VALUES (3, 'd')");
+    EXPECT_EQ(lite_cell(*s_, "select v from k where id = 3"), "D");
     s_->execute("DROP TABLE k");
     EXPECT_EQ(open_statements(), before);
 }

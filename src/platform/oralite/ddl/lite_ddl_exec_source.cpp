@@ -52,6 +52,12 @@ void lite_ddl_executor::exec(const lite_create_trigger& st) {
     dict.store_source(owner, n, "TRIGGER", st.source);
     if (!fires) {
         s.add_warning("TRIGGER " + n + " stored, not compiled: the engine runs no PL/SQL");
+    } else if (st.events.find("UPDATE") != std::string::npos ||
+               st.events.find("DELETE") != std::string::npos) {
+        // The engine sets a row's columns as it is inserted only: what the trigger would do on
+        // the other events is not done, and the loader must say so.
+        s.add_warning("TRIGGER " + n +
+                      " fires on INSERT only: the engine does not run it on UPDATE or DELETE");
     }
 }
 
