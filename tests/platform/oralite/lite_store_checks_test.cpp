@@ -2,6 +2,9 @@
 // column, and checks the engine gives the same (the error, its text, or the value kept).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
 #include "lite_test_helpers.h"
 
 namespace {
@@ -137,6 +140,29 @@ TEST_F(LiteStoreChecks, BoundValuesAreCheckedToo) {
     st->bind_text(2, "1.005");
     st->execute();
     EXPECT_EQ(lite_cell(*s_, "SELECT count(*) FROM t WHERE n52 = 1.01"), "1");
+}
+
+TEST_F(LiteStoreChecks, ALocalTimeZoneColumnKeepsTheInstantInTheSessionsZone) {
+    // The session's zone is the process's: three hours east of UTC, with no daylight time.
+    const char* const was = std::getenv("TZ");
+    const std::string saved = was ? was : "";
+    setenv("TZ", "XYZ-3", 1);
+    tzset();
+    s_->execute("CREATE TABLE l (id NUMBER, tl TIMESTAMP(0) WITH LOCAL TIME ZONE)");
+    s_->execute("INSERT INTO l VALUES (1, TIMESTAMP '2024-03-04 10:11:12 +05:30')");
+    s_->execute(
+        "INSERT INTO l VALUES (2, TO_TIMESTAMP_TZ('2024-03-04 10:11:12 -08:00', "
+        "'YYYY-MM-DD HH24:MI:SS TZH:TZM'))");
+    s_->execute("INSERT INTO l VALUES (3, TIMESTAMP '2024-03-04 10:11:12')");
+    EXPECT_EQ(lite_cell(*s_,
+                        "SELECT listagg(TO_CHAR(tl, 'HH24:MI:SS'), ',') WITHIN GROUP "
+                        "(ORDER BY id) FROM l"),
+              "07:41:12,21:11:12,10:11:12");
+    if (was)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
 
 TEST_F(LiteStoreChecks, DatesAndTimestampsStoreWhatTheirTextMeansOrRefuseIt) {

@@ -385,6 +385,24 @@ void fn_extract(sqlite3_context* ctx, int, sqlite3_value** v) {
     sqlite3_result_int64(ctx, r);
 }
 
+// LITE_TS's zone flag of a TIMESTAMP WITH LOCAL TIME ZONE column.
+constexpr int k_local_time_zone = 2;
+
+// The same instant as `d`, which carries its zone, in the session's (the process's) zone, as
+// a time of that zone without one; false past the years a date holds.
+bool in_session_zone(lite_datetime& d) {
+    const int64_t utc = seconds_of(d) - int64_t{d.tz_minutes} * 60;
+    const auto when = static_cast<time_t>(utc);
+    tm local{};
+    if (localtime_r(&when, &local) == nullptr) return false;
+    lite_datetime moved = civil_from_seconds(utc + local.tm_gmtoff);
+    moved.nanosecond = d.nanosecond;
+    moved.tz_minutes = 0;
+    if (!lite_valid_datetime(moved)) return false;
+    d = moved;
+    return true;
+}
+
 // The date or timestamp a value written into a date or timestamp column stands for: a date
 // value, or a text converted as Oracle converts it without a mask (`kind` as fn_to_date's
 // variant). Anything else fails the statement as Oracle fails it: a number or bytes are no date
@@ -420,11 +438,15 @@ void fn_date(sqlite3_context* ctx, int, sqlite3_value** v) {
 // (zoned 0), one with it keeps it (1); without the flag the value keeps what it has.
 void fn_ts(sqlite3_context* ctx, int argc, sqlite3_value** v) {
     if (is_null_value(v[0])) return sqlite3_result_null(ctx);
+    const int column_zone = argc >= 3 ? sqlite3_value_int(v[2]) : -1;
     lite_datetime d;
-    if (!stored_datetime(ctx, v[0], argc >= 3 && sqlite3_value_int(v[2]) != 0 ? 2 : 1, d)) return;
+    if (!stored_datetime(ctx, v[0], column_zone > 0 ? 2 : 1, d)) return;
     const int p = std::clamp(sqlite3_value_int(v[1]), 0, 9);
-    const bool zoned =
-        argc >= 3 ? sqlite3_value_int(v[2]) != 0 : lite_shape_of(text_arg(v[0])).zoned;
+    const bool had_zone = lite_shape_of(text_arg(v[0])).zoned;
+    // WITH LOCAL TIME ZONE holds the instant in the session's zone: a value of another zone is
+    // moved into it, not merely stripped of its zone.
+    if (column_zone == k_local_time_zone && had_zone && !in_session_zone(d)) return year_range(ctx);
+    const bool zoned = argc >= 3 ? column_zone == 1 : had_zone;
     if (argc >= 3 && !zoned) d.tz_minutes = 0;
     uint32_t unit = 1;
     for (int k = p; k < 9; ++k) unit *= 10;

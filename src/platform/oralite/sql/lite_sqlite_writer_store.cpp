@@ -59,9 +59,14 @@ std::string lite_sqlite_writer::coerce(const std::string& value, const lite_colt
     }
     if (dt == "DATE") return "LITE_DATE(" + value + ")";
     if (dt.rfind("TIMESTAMP(", 0) == 0 && t->scale) {
-        // Kept to the column's digits, with the zone only where the column has one.
+        // Kept to the column's digits, with the zone only where the column has one; a column
+        // of the local time zone keeps the instant, in the session's zone.
         const bool zoned = dt.find("WITH TIME ZONE") != std::string::npos;
-        return "LITE_TS(" + value + ", " + std::to_string(*t->scale) + (zoned ? ", 1)" : ", 0)");
+        const bool local = dt.find("WITH LOCAL TIME ZONE") != std::string::npos;
+        return "LITE_TS(" + value + ", " + std::to_string(*t->scale) +
+               (zoned   ? ", 1)"
+                : local ? ", 2)"
+                        : ", 0)");
     }
     return value;
 }
