@@ -163,11 +163,10 @@ TEST_F(agent_large_values_test, a_text_of_twenty_megabytes_arrives_whole_held_a_
     const std::vector<std::uint8_t> bytes(s_text.begin(), s_text.end());
     EXPECT_EQ(server_value("SELECT LENGTH(DOC), CRC32(DOC) FROM `" + db + "`.BIG_TEXTS"),
               std::to_string(bytes.size()) + "\t" + std::to_string(crc32_of(bytes)));
-    // The text is held by the engine (its row, its locator, the locator's UTF-16) and by the
-    // dump (the value, its literal, the statement): about seven times its size, where it once
-    // took fourteen.
+    // The text is held by the engine (its row and its locator) and by the dump (the value, its
+    // literal, the statement): some six times its size, where it once took twenty.
     if (!k_address_sanitizer) {
-        EXPECT_LT(peak, 190L * 1024) << "KiB at the peak of the dump";
+        EXPECT_LT(peak, 160L * 1024) << "KiB at the peak of the dump";
     }
 }
 

@@ -489,7 +489,7 @@ int fill_cell(OCIStmt* st, const OCIDefine& d, ub4 row) {
             if (lob == nullptr) return ora_err::invalid_lob_locator;
             const auto bytes = ls.bytes(col);
             lob->data.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-            lob->units_ready = false;
+            lob->reset_units();
             lob->polling = false;
             lob->has_value = true;
             lob->binary = meta.type_code == LITE_BLOB || meta.type_code == LITE_RAW ||

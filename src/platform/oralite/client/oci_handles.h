@@ -252,10 +252,26 @@ struct OCILobLocator : oci_handle {
     bool binary = false;
     ub1 charset_form = SQLCS_IMPLICIT;
     std::string data;  // bytes of a BLOB, UTF-8 of a CLOB
-    // A character LOB's data as UTF-16 units, the characters its reads and writes count; made by
-    // the first read that needs it and dropped whenever `data` is replaced.
-    std::u16string units;
-    bool units_ready = false;
+    // A character LOB's reads count UTF-16 units. Where the last read ended, in those units and
+    // in `data`: the next read goes on from there, and the value is never converted whole (a
+    // value of megabytes would be held twice more). `in_pair`: the unit is the second half of
+    // the pair whose character begins at `at_byte`; `after_high`: the unit before it is a high
+    // surrogate.
+    size_t at_unit = 0;
+    size_t at_byte = 0;
+    bool in_pair = false;
+    bool after_high = false;
+    // The value's length in those units, once counted.
+    size_t unit_count = 0;
+    bool units_counted = false;
+    // Forgets the position and the length: `data` was replaced.
+    void reset_units() noexcept {
+        at_unit = 0;
+        at_byte = 0;
+        in_pair = false;
+        after_high = false;
+        units_counted = false;
+    }
     // A polled read in progress (OCILobRead streaming without a callback): where its next piece
     // begins and its amount ends (0-based, in the units its reads count), in which character set.
     bool polling = false;

@@ -35,25 +35,74 @@ bool is_low_surrogate(char16_t u) {
     return u >= 0xDC00 && u <= 0xDFFF;
 }
 
-const std::u16string& units_of(OCILobLocator* lob) {
-    if (!lob->units_ready) {
-        lob->units = oci_text::utf8_to_utf16(lob->data);
-        lob->units_ready = true;
+// A character LOB's length in UTF-16 units.
+size_t unit_count_of(OCILobLocator* lob) {
+    if (!lob->units_counted) {
+        lob->unit_count = oci_text::utf16_units_of(lob->data);
+        lob->units_counted = true;
     }
-    return lob->units;
+    return lob->unit_count;
 }
 
-// The units and the UTF-8 bytes of the character at `i`: a surrogate pair is taken whole, since
-// UTF-8 cannot carry half of one (a lone surrogate arrives as U+FFFD, three bytes).
-void utf8_char_at(const std::u16string& u, size_t i, size_t& units, size_t& bytes) {
-    const char16_t c = u[i];
-    units = 1;
-    if (is_high_surrogate(c) && i + 1 < u.size() && is_low_surrogate(u[i + 1])) {
-        units = 2;
-        bytes = 4;
-    } else {
-        bytes = c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+// The unit at a character LOB's position; `next` receives the byte after its character.
+char16_t unit_at(const OCILobLocator* lob, size_t& next) {
+    next = lob->at_byte;
+    const char32_t cp = oci_text::code_point_at(lob->data, next);
+    if (cp < 0x10000) return static_cast<char16_t>(cp);
+    return static_cast<char16_t>(lob->in_pair ? 0xDC00 + ((cp - 0x10000) & 0x3FF)
+                                              : 0xD800 + ((cp - 0x10000) >> 10));
+}
+
+// Moves a character LOB's position one unit on, past `unit`, whose character ends at `next`.
+void step_unit(OCILobLocator* lob, char16_t unit, size_t next) {
+    ++lob->at_unit;
+    lob->after_high = is_high_surrogate(unit);
+    if (lob->after_high && !lob->in_pair && next - lob->at_byte == 4) {
+        lob->in_pair = true;
+        return;
     }
+    lob->in_pair = false;
+    lob->at_byte = next;
+}
+
+// Moves a character LOB's position to unit `at`, or its end: on from where it stands, or from
+// the start for a unit before it.
+void seek_unit(OCILobLocator* lob, size_t at) {
+    if (at < lob->at_unit) {
+        lob->at_unit = 0;
+        lob->at_byte = 0;
+        lob->in_pair = false;
+        lob->after_high = false;
+    }
+    while (lob->at_unit < at && lob->at_byte < lob->data.size()) {
+        size_t next = 0;
+        const char16_t unit = unit_at(lob, next);
+        step_unit(lob, unit, next);
+    }
+}
+
+// Appends the UTF-8 of code point `cp` at `out`; returns its bytes.
+size_t put_utf8(char32_t cp, char* out) {
+    if (cp < 0x80) {
+        out[0] = static_cast<char>(cp);
+        return 1;
+    }
+    if (cp < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (cp >> 6));
+        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (cp >> 12));
+        out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (cp >> 18));
+    out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 4;
 }
 
 // The byte of `utf8` at which `units` UTF-16 units from byte `from` end (the text's end at most);
@@ -87,25 +136,53 @@ lob_piece take_piece(OCILobLocator* lob, lob_form form, size_t at, size_t most, 
     } else if (form == lob_form::utf16) {
         // Unit by unit: a read may end between the two halves of a pair, as the LOB's own
         // characters do, and the next read begins with the second half.
-        p.amount = std::min(most, room / 2);
+        seek_unit(lob, at);
+        const size_t limit = std::min(most, room / 2);
+        auto* out = static_cast<unsigned char*>(buf);
+        while (p.amount < limit && lob->at_byte < lob->data.size()) {
+            size_t next = 0;
+            const char16_t unit = unit_at(lob, next);
+            std::memcpy(out + 2 * p.amount, &unit, sizeof unit);
+            ++p.amount;
+            step_unit(lob, unit, next);
+        }
         p.bytes = p.amount * 2;
-        std::memcpy(buf, units_of(lob).data() + at, p.bytes);
     } else {
-        const std::u16string& u = units_of(lob);
-        size_t units = 0, bytes = 0;
-        while (p.amount < most) {
-            utf8_char_at(u, at + p.amount, units, bytes);
+        // Character by character: a pair is taken whole, since UTF-8 cannot carry half of one
+        // (a lone surrogate arrives as U+FFFD, three bytes).
+        seek_unit(lob, at);
+        auto* out = static_cast<char*>(buf);
+        while (p.amount < most && lob->at_byte < lob->data.size()) {
+            size_t next = lob->at_byte;
+            char32_t cp = oci_text::code_point_at(lob->data, next);
+            const bool high = cp >= 0xD800 && cp <= 0xDBFF;
+            size_t units = cp >= 0x10000 ? 2 : 1;
+            if (high && next < lob->data.size()) {
+                // Halves stored as characters of their own are one character again.
+                size_t after = next;
+                const char32_t low = oci_text::code_point_at(lob->data, after);
+                if (low >= 0xDC00 && low <= 0xDFFF) {
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                    units = 2;
+                    next = after;
+                }
+            }
+            if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
+            char encoded[4];
+            const size_t bytes = put_utf8(cp, encoded);
             if (p.amount + units > most) {
                 if (p.amount == 0) p.refused = ora_err::not_on_character_boundary;
                 break;
             }
             if (p.bytes + bytes > room) break;
+            std::memcpy(out + p.bytes, encoded, bytes);
             p.amount += units;
             p.bytes += bytes;
+            lob->at_unit += units;
+            lob->at_byte = next;
+            lob->in_pair = false;
+            lob->after_high = high && units == 1;
         }
-        const std::string utf8 = oci_text::utf16_to_utf8(u.data() + at, p.amount * 2);
-        p.bytes = std::min(utf8.size(), room);
-        std::memcpy(buf, utf8.data(), p.bytes);
     }
     if (p.amount == 0 && p.refused == 0) p.refused = ora_err::illegal_lob_parameter;
     return p;
@@ -123,7 +200,7 @@ extern "C" sword lite_OCILobGetLength(OCISvcCtx* svchp, OCIError* errhp, OCILobL
     }
     return oci_guard(err, [&]() -> sword {
         if (!lob->has_value) return oci_fail(err, ora_err::invalid_lob_locator);
-        const size_t size = lob->binary ? lob->data.size() : units_of(lob).size();
+        const size_t size = lob->binary ? lob->data.size() : unit_count_of(lob);
         *lenp = static_cast<ub4>(size);
         return OCI_SUCCESS;
     });
@@ -159,16 +236,18 @@ extern "C" sword lite_OCILobRead(OCISvcCtx* svchp, OCIError* errhp, OCILobLocato
                 return oci_fail(err, ora_err::unsupported_character_set);
             }
         }
-        const size_t size = form == lob_form::bytes ? lob->data.size() : units_of(lob).size();
+        const size_t size = form == lob_form::bytes ? lob->data.size() : unit_count_of(lob);
         const size_t start = offset - 1;
         if (start >= size) {
             lob->polling = false;
             *amtp = 0;
             return OCI_SUCCESS;
         }
-        if (form == lob_form::utf8 && start > 0 && is_low_surrogate(lob->units[start]) &&
-            is_high_surrogate(lob->units[start - 1])) {
-            return oci_fail(err, ora_err::not_on_character_boundary);
+        if (form == lob_form::utf8 && start > 0) {
+            seek_unit(lob, start);
+            size_t next = 0;
+            if (lob->after_high && is_low_surrogate(unit_at(lob, next)))
+                return oci_fail(err, ora_err::not_on_character_boundary);
         }
         // 0 asks for everything from the offset on.
         const ub4 amount_in = *amtp;
@@ -294,7 +373,7 @@ extern "C" sword lite_OCILobWrite(OCISvcCtx* svchp, OCIError* errhp, OCILobLocat
         upd->bind_text(upd->bind_index("LOBROWID"), lob->rowid);
         upd->execute();
         lob->data = std::move(value);
-        lob->units_ready = false;
+        lob->reset_units();
         lob->polling = false;
         *amtp = written;
         return OCI_SUCCESS;

@@ -198,6 +198,10 @@ size_t utf8_to_utf16_into(std::string_view utf8, void* out, size_t cap_units,
     return written;
 }
 
+char32_t code_point_at(std::string_view s, size_t& i) {
+    return next_code_point(s, i);
+}
+
 size_t utf16_units_of(std::string_view utf8) {
     size_t needed = 0;
     for (size_t i = 0; i < utf8.size();) {
