@@ -60,6 +60,8 @@ void ora_from_utf16(const char16_t* text, std::size_t count, std::wstring& out);
 // Exactly `count` code units into `out`, zero characters included (a fetched length's form);
 // true when a surrogate stood without its other half.
 bool ora_from_utf16_counted(const char16_t* text, std::size_t count, std::wstring& out);
+// Appends the UTF-8 of a code point; a surrogate or a value past U+10FFFF becomes U+FFFD.
+void ora_append_utf8(char32_t c, std::string& out);
 // Wide text as UTF-8 (invalid code points become U+FFFD).
 std::string ora_to_utf8(const std::wstring& text);
 // The UTF-16 units of UTF-8 text: one for each character, two for one beyond the BMP.

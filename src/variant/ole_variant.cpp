@@ -447,8 +447,7 @@ wchar_t* ole_variant::text_buffer(std::size_t length) {
     return text;
 }
 
-void ole_variant::assign_utf8(const char* bytes, std::size_t count) {
-    if (count && !bytes) throw tk_mail_assertion("ole_var", 1095);
+std::string& ole_variant::hold_utf8() {
     // A text before keeps its BSTR, for the widening to write into.
     if (m_var.vt != VT_BSTR) {
         clear();
@@ -457,20 +456,17 @@ void ole_variant::assign_utf8(const char* bytes, std::size_t count) {
     }
     m_time = SYSTEMTIME{};
     if (!m_utf8) m_utf8 = std::make_unique<std::string>();
-    m_utf8->assign(bytes, count);
     m_utf8_held = true;
+    return *m_utf8;
+}
+
+void ole_variant::assign_utf8(const char* bytes, std::size_t count) {
+    if (count && !bytes) throw tk_mail_assertion("ole_var", 1095);
+    hold_utf8().assign(bytes, count);
 }
 
 void ole_variant::swap_in_utf8(std::string& text) {
-    if (m_var.vt != VT_BSTR) {
-        clear();
-        m_var.vt = VT_BSTR;
-        m_var.bstrVal = nullptr;
-    }
-    m_time = SYSTEMTIME{};
-    if (!m_utf8) m_utf8 = std::make_unique<std::string>();
-    m_utf8->swap(text);
-    m_utf8_held = true;
+    hold_utf8().swap(text);
 }
 
 void ole_variant::widen_held_utf8() const {

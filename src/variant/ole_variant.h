@@ -219,6 +219,8 @@ protected:
     // Decodes the text assign_utf8 left as UTF-8 into the BSTR, which every other reading sees.
     // A value read as wide text is changed by the reading only in how it holds the same text.
     void widen_held_utf8() const;
+    // Makes the value a VT_BSTR held as UTF-8 and gives the storage of its bytes to fill.
+    std::string& hold_utf8();
     void widen_if_held() const {
         if (m_utf8_held) widen_held_utf8();
     }

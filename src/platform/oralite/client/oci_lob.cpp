@@ -81,30 +81,6 @@ void seek_unit(OCILobLocator* lob, size_t at) {
     }
 }
 
-// Appends the UTF-8 of code point `cp` at `out`; returns its bytes.
-size_t put_utf8(char32_t cp, char* out) {
-    if (cp < 0x80) {
-        out[0] = static_cast<char>(cp);
-        return 1;
-    }
-    if (cp < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (cp >> 6));
-        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 2;
-    }
-    if (cp < 0x10000) {
-        out[0] = static_cast<char>(0xE0 | (cp >> 12));
-        out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<char>(0xF0 | (cp >> 18));
-    out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out[3] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 4;
-}
-
 // The byte of `utf8` at which `units` UTF-16 units from byte `from` end (the text's end at most);
 // `short_by` receives the units the text lacked.
 size_t utf8_skip_units(const std::string& utf8, size_t from, size_t units, size_t& short_by) {
@@ -168,14 +144,15 @@ lob_piece take_piece(OCILobLocator* lob, lob_form form, size_t at, size_t most, 
                 }
             }
             if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
-            char encoded[4];
-            const size_t bytes = put_utf8(cp, encoded);
+            std::string encoded;  // at most four bytes, held without an allocation
+            oci_text::append_code_point(cp, encoded);
+            const size_t bytes = encoded.size();
             if (p.amount + units > most) {
                 if (p.amount == 0) p.refused = ora_err::not_on_character_boundary;
                 break;
             }
             if (p.bytes + bytes > room) break;
-            std::memcpy(out + p.bytes, encoded, bytes);
+            std::memcpy(out + p.bytes, encoded.data(), bytes);
             p.amount += units;
             p.bytes += bytes;
             lob->at_unit += units;

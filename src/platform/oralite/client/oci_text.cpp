@@ -19,7 +19,9 @@ inline void store_unit(unsigned char* p, char16_t u) {
     std::memcpy(p, &u, sizeof u);
 }
 
-inline void append_code_point(char32_t cp, std::string& out) {
+}  // namespace
+
+void append_code_point(char32_t cp, std::string& out) {
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));
     } else if (cp < 0x800) {
@@ -36,6 +38,8 @@ inline void append_code_point(char32_t cp, std::string& out) {
         out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
 }
+
+namespace {
 
 // Decodes one code point at s[i]; advances i. Malformed input yields U+FFFD and skips one byte.
 inline char32_t next_code_point(std::string_view s, size_t& i) {

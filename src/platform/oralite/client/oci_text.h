@@ -27,6 +27,8 @@ std::u16string utf8_to_utf16(std::string_view utf8);
 size_t utf8_to_utf16_into(std::string_view utf8, void* out, size_t cap_units, size_t* needed_units);
 // Number of UTF-16 units of `utf8`.
 size_t utf16_units_of(std::string_view utf8);
+// Appends the UTF-8 of code point `cp` to `out`.
+void append_code_point(char32_t cp, std::string& out);
 // The code point at `s[i]`, as utf8_to_utf16 decodes it (U+FFFD for a malformed byte, a
 // surrogate stored as a character of its own as itself); advances `i` past it.
 char32_t code_point_at(std::string_view s, size_t& i);
