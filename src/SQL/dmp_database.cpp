@@ -111,11 +111,11 @@ dmp_database::dmp_database(const std::wstring& file_name, const dump_options& op
         write("# " + std::string(50, '-') + eol);
     }
     write(eol);
-    write("SET NAMES " + tk_to_utf8(names_charset(engine.character_set())) + ";" + eol);
+    const std::wstring names = names_charset(engine.character_set());
+    write("SET NAMES " + tk_to_utf8(names) + ";" + eol);
     // The file's texts are UTF-8 whatever the columns' set: a server that reads four-byte UTF-8
     // is given every character, and converts it into the column's set.
-    if (m_options.new_version && names_charset(engine.character_set()) != L"utf8mb4")
-        write("/*!50503 SET NAMES utf8mb4 */;" + eol);
+    if (m_options.new_version && names != L"utf8mb4") write("/*!50503 SET NAMES utf8mb4 */;" + eol);
     const bool full_utf8 = m_options.new_version && engine.is_plain_utf8();
     // The replaying session's own SQL mode could read every quoted value differently
     // (NO_BACKSLASH_ESCAPES, ANSI_QUOTES): the file sets a known one and gives the old one back
