@@ -64,7 +64,7 @@ dmp_row_queue::dmp_row_queue(std::size_t columns, std::size_t renderers, make_fn
             std::lock_guard lock(m_mutex);
             m_stopping = true;
         }
-        m_changed.notify_all();
+        m_work.notify_all();
         for (std::thread& t : m_threads) t.join();
         throw;
     }
@@ -80,7 +80,7 @@ dmp_row_queue::~dmp_row_queue() {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
     }
-    m_changed.notify_all();
+    m_work.notify_all();
     for (std::thread& t : m_threads) t.join();
 }
 
@@ -88,7 +88,7 @@ bool dmp_row_queue::push(const udb_field* const* fields, int number) {
     if (m_failed.load(std::memory_order_acquire)) raise_failure();
     if (m_filling == nullptr) {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return !m_spare.empty() || m_failure != nullptr; });
+        m_room.wait(lock, [this] { return !m_spare.empty() || m_failure != nullptr; });
         if (m_failure) {
             lock.unlock();
             raise_failure();
@@ -194,7 +194,7 @@ void dmp_row_queue::hand_over() {
         ++m_in_flight;
     }
     m_filling = nullptr;
-    m_changed.notify_all();
+    m_work.notify_one();
 }
 
 void dmp_row_queue::drain() {
@@ -202,7 +202,7 @@ void dmp_row_queue::drain() {
     {
         std::unique_lock lock(m_mutex);
         // After a failure too: the batches before the failed one are still taken.
-        m_changed.wait(lock, [this] { return m_in_flight == 0; });
+        m_room.wait(lock, [this] { return m_in_flight == 0; });
         if (!m_failure) return;
     }
     raise_failure();
@@ -243,13 +243,13 @@ void dmp_row_queue::run(std::size_t renderer) {
         batch* b = nullptr;
         {
             std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [this] { return m_stopping || !m_full.empty(); });
+            m_work.wait(lock, [this] { return m_stopping || !m_full.empty(); });
             if (m_full.empty()) return;
             b = m_full.front();
             m_full.pop_front();
             if (b->sequence > m_failed_at) {
                 give_back(b);
-                m_changed.notify_all();
+                m_room.notify_one();
                 continue;
             }
         }
@@ -269,7 +269,7 @@ void dmp_row_queue::run(std::size_t renderer) {
         }
         take_in_turn(lock);
         lock.unlock();
-        m_changed.notify_all();
+        m_room.notify_one();
     }
 }
 
@@ -296,7 +296,7 @@ void dmp_row_queue::take_in_turn(std::unique_lock<std::mutex>& lock) {
         give_back(b);
         if (failure) fail(failure, b->sequence);
         // The run's thread may be waiting for a spare batch, or for the last to be taken.
-        m_changed.notify_all();
+        m_room.notify_one();
     }
     m_taking = false;
 }

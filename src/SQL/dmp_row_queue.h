@@ -113,7 +113,12 @@ private:
     std::uint64_t m_handed = 0;
 
     std::mutex m_mutex;
-    std::condition_variable m_changed;
+    // Each side is woken only for what it waits for: a batch handed over wakes one renderer,
+    // and a batch given back wakes the run's thread, the only one waiting for those.
+    // Renderers wait on m_work for a full batch or the stop; the run's thread waits on m_room
+    // for a spare batch, a failure, or none in flight.
+    std::condition_variable m_work;
+    std::condition_variable m_room;
     std::deque<batch*> m_full;
     std::deque<batch*> m_spare;      // the batch given back longest ago first
     std::vector<batch*> m_rendered;  // rendered, waiting for their turn to be taken
