@@ -670,6 +670,17 @@ bool lite_session::make_writable(const std::string& owner) {
     return false;
 }
 
+int64_t lite_session::sequence_of_row(const std::string& owner, const std::string& name,
+                                      int references) {
+    row_sequence& row = row_sequences_[owner + "." + name];
+    if (row.left <= 0) {
+        row.value = sequence_value(owner, name, true);
+        row.left = references;
+    }
+    --row.left;
+    return row.value;
+}
+
 int64_t lite_session::sequence_value(const std::string& owner, const std::string& name, bool next) {
     std::string key = owner + "." + name;
     if (!next) {

@@ -338,6 +338,11 @@ public:
     void set_in_ddl(bool on) noexcept { in_ddl_ = on; }
     // NEXTVAL (next = true) or CURRVAL of a sequence; ORA-02289, ORA-08002, ORA-08004.
     int64_t sequence_value(const std::string& owner, const std::string& name, bool next);
+    // One of a row's `references` to a sequence, NEXTVAL or CURRVAL alike: the first takes the
+    // next number and the others of the row get it.  The rows of one execution ask in turn.
+    int64_t sequence_of_row(const std::string& owner, const std::string& name, int references);
+    // A statement's execution begins: no row's number is left half shared.
+    void start_rows() noexcept { row_sequences_.clear(); }
     // The describe of a stored column from the dictionary; null when the dictionary lacks it.
     const lite_column* dictionary_column(const std::string& owner, const std::string& table,
                                          const std::string& column);
@@ -365,6 +370,11 @@ private:
     std::string user_;
     std::vector<std::string> warnings_;
     std::unordered_map<std::string, int64_t> currval_;
+    struct row_sequence {
+        int64_t value = 0;
+        int left = 0;  // references of the row still to ask for it
+    };
+    std::unordered_map<std::string, row_sequence> row_sequences_;
     std::unordered_map<std::string, std::unique_ptr<lite_column>> column_cache_;
     std::unique_ptr<lite_session_schema> schema_;
     std::vector<lite_statement*> reading_ahead_;  // statements whose reader runs on db_

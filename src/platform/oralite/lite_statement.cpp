@@ -369,6 +369,7 @@ void lite_statement::execute() {
         scan_lock = lite_scan_lock::take(conn_, sqlite_sql_, scan_lanes_, scan_block_);
     }
     lite_clear_function_error();
+    session_.start_rows();
     int rc = sqlite3_step(stmt_.get());
     if (kind_ == kind::dml) {
         // RETURNING ROWID: the statement answers one row per row it touched.

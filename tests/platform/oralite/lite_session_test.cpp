@@ -247,6 +247,33 @@ TEST_F(LiteSql, OracleFunctions) {
     EXPECT_GT(std::stoi(two[0][0]), std::stoi(two[1][0]));
 }
 
+// Oracle takes one number a row however often the row names the sequence, CURRVAL included
+// and wherever it stands in the row.
+TEST_F(LiteSql, SequenceNumberOncePerRow) {
+    s_->execute("CREATE SEQUENCE s START WITH 100 INCREMENT BY 10");
+    s_->execute("CREATE SEQUENCE u");
+    s_->execute("CREATE TABLE sq (a NUMBER, b NUMBER, c NUMBER)");
+    s_->execute("INSERT INTO t (id) VALUES (1)");
+    s_->execute("INSERT INTO t (id) VALUES (2)");
+    s_->execute("INSERT INTO sq VALUES (s.nextval, s.nextval, s.currval)");
+    s_->execute("INSERT INTO sq SELECT s.currval, s.nextval + 1, u.nextval FROM t");
+    EXPECT_EQ(lite_rows(*s_, "SELECT a, b, c FROM sq ORDER BY a"),
+              (std::vector<std::vector<std::string>>{
+                  {"100", "100", "100"}, {"110", "111", "1"}, {"120", "121", "2"}}));
+    s_->execute("UPDATE sq SET b = u.nextval, c = u.currval WHERE a >= 110");
+    EXPECT_EQ(lite_rows(*s_, "SELECT b, c FROM sq WHERE a >= 110 ORDER BY a"),
+              (std::vector<std::vector<std::string>>{{"3", "3"}, {"4", "4"}}));
+    auto two = lite_rows(*s_, "SELECT s.nextval, s.currval FROM t");
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(two[0], (std::vector<std::string>{"130", "130"}));
+    EXPECT_EQ(two[1], (std::vector<std::string>{"140", "140"}));
+    // A statement that fails between a row's references leaves no half-shared number behind.
+    EXPECT_NE(
+        lite_fails_with(*s_, "INSERT INTO sq SELECT s.nextval, 1 / (id - 1), s.nextval FROM t"), 0);
+    s_->execute("INSERT INTO sq VALUES (s.nextval, s.nextval, 0)");
+    EXPECT_EQ(lite_cell(*s_, "SELECT COUNT(*) FROM sq WHERE c = 0 AND a = b AND a > 140"), "1");
+}
+
 TEST_F(LiteSql, SequencesLobsAndReturning) {
     s_->execute("CREATE SEQUENCE s START WITH 10 INCREMENT BY 5 MAXVALUE 20 NOCACHE");
     EXPECT_EQ(lite_fails_with(*s_, "select s.currval from dual"), 8002);

@@ -239,10 +239,13 @@ void fn_initcap(sqlite3_context* ctx, int, sqlite3_value** v) {
     result_string(ctx, t);
 }
 
-void fn_seq(sqlite3_context* ctx, int, sqlite3_value** v) {
+void fn_seq(sqlite3_context* ctx, int n, sqlite3_value** v) {
     auto* s = static_cast<lite_session*>(sqlite3_user_data(ctx));
     try {
-        int64_t r = s->sequence_value(text_arg(v[0]), text_arg(v[1]), text_arg(v[2]) == "NEXTVAL");
+        // A fourth argument: the references of the row that share its one number.
+        const int64_t r =
+            n == 4 ? s->sequence_of_row(text_arg(v[0]), text_arg(v[1]), sqlite3_value_int(v[3]))
+                   : s->sequence_value(text_arg(v[0]), text_arg(v[1]), text_arg(v[2]) == "NEXTVAL");
         sqlite3_result_int64(ctx, r);
     } catch (const lite_error& e) {
         fail(ctx, e.code(), e.text());

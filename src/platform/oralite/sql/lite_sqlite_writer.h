@@ -43,6 +43,15 @@ public:
     std::string table_name(const std::string& owner, const std::string& name) const;
     // True once the text written calls a function marked as using the session.
     bool uses_session_state() const noexcept { return uses_session_state_; }
+    // The sequences that need one number per row shared by several references: those the text
+    // written takes NEXTVAL of and refers to more than once (NEXTVAL or CURRVAL), each with
+    // its number of references ("OWNER.NAME" -> count).
+    std::map<std::string, int> sequences_per_row() const;
+    // Writes every reference to these sequences as one of the row's `count` references, which
+    // share the number the first of them takes.
+    void share_sequences(std::map<std::string, int> per_row) {
+        shared_sequences_ = std::move(per_row);
+    }
 
     // What an expression's values are, as far as the statement tells: exact holds integers and
     // doubles of a NUMBER (SQLite's own operators answer exactly), wide may hold a NUMBER stored
@@ -188,6 +197,9 @@ private:
     // While a trigger's expressions are written: NEW.column -> its SQLite value.
     const std::map<std::string, std::string>* new_row_ = nullptr;
     bool uses_session_state_ = false;
+    // The references to sequences written: "OWNER.NAME" -> NEXTVAL and CURRVAL counts.
+    std::map<std::string, std::pair<int, int>> sequence_refs_;
+    std::map<std::string, int> shared_sequences_;
     // The query blocks being written, innermost last, and the WITH lists in force.
     std::vector<const lite_query_block*> scopes_;
     std::vector<const std::vector<lite_with_item>*> withs_;

@@ -28,6 +28,14 @@ using lite_write::q;
 
 // ------------------------------------------------------------------------------ expressions
 
+std::map<std::string, int> lite_sqlite_writer::sequences_per_row() const {
+    std::map<std::string, int> per_row;
+    for (const auto& [key, refs] : sequence_refs_) {
+        if (refs.first > 0 && refs.first + refs.second > 1) per_row[key] = refs.first + refs.second;
+    }
+    return per_row;
+}
+
 std::string lite_sqlite_writer::expression(const lite_expr& e) {
     return x(e);
 }
@@ -268,8 +276,15 @@ std::string lite_sqlite_writer::x(const lite_expr& e) {
             if (name.rfind("ISEQ$$_", 0) != 0)
                 std::tie(owner, name) = reached(owner, name, "SELECT");
             note_call(lite_find_sqlite_function("LITE_SEQ"));
-            s = "LITE_SEQ(" + lite_quote_text(owner.empty() ? user_ : owner) + ", " +
-                lite_quote_text(name) + ", '" + e.text + "')";
+            if (owner.empty()) owner = user_;
+            const std::string key = owner + "." + name;
+            auto& [nexts, currents] = sequence_refs_[key];
+            ++(e.text == "NEXTVAL" ? nexts : currents);
+            const auto shared = shared_sequences_.find(key);
+            s = "LITE_SEQ(" + lite_quote_text(owner) + ", " + lite_quote_text(name) + ", '" +
+                e.text + "'" +
+                (shared != shared_sequences_.end() ? ", " + std::to_string(shared->second) : "") +
+                ")";
             break;
         }
         case lite_expr::rownum:

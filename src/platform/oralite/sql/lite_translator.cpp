@@ -101,6 +101,11 @@ lite_translation lite_translate(const std::string& oracle_sql, const std::string
         }
         tr.sql = w.query(*q, hidden);
         tr.uses_session_state = w.uses_session_state();
+        if (std::map<std::string, int> shared = w.sequences_per_row(); !shared.empty()) {
+            lite_sqlite_writer again(user, schema);
+            again.share_sequences(std::move(shared));
+            tr.sql = again.query(*q, hidden);
+        }
         tr.tree = std::move(q);
         return tr;
     }
@@ -115,6 +120,13 @@ lite_translation lite_translate(const std::string& oracle_sql, const std::string
     }
     tr.sql = w.dml(*d);
     tr.uses_session_state = w.uses_session_state();
+    // Oracle takes one number of a sequence for each row, however often the row names it: a
+    // second writing gives those references the count they share it among.
+    if (std::map<std::string, int> shared = w.sequences_per_row(); !shared.empty()) {
+        lite_sqlite_writer again(user, schema);
+        again.share_sequences(std::move(shared));
+        tr.sql = again.dml(*d);
+    }
     return tr;
 }
 
