@@ -201,8 +201,24 @@ TEST_F(LiteQuerySemantics, CharConstraintsDefaultsAndIndexesComparePadded) {
     EXPECT_EQ(lite_cell(*s_, "select h from ck where f = 'N'"), "7");
 }
 
+// A scalar sub-query's one column is read under the name its select list gave it, whatever
+// characters an unnamed expression's name holds.
+TEST_F(LiteQuerySemantics, ScalarSubQueryOfAnUnnamedExpression) {
+    EXPECT_EQ(lite_cell(*s_, "select (select 'q' || b || '.' || a from t where a = 1) from dual"),
+              "qx.1");
+    s_->execute("UPDATE d o SET name = (SELECT i.name || 'z' FROM d i WHERE i.b = o.b)");
+    EXPECT_EQ(lite_rows(*s_, "select name from d order by b"),
+              (std::vector<std::vector<std::string>>{{"Exz"}, {"Whyz"}}));
+}
+
 TEST_F(LiteQuerySemantics, MalformedQueriesRaiseOraclesErrors) {
     EXPECT_EQ(failure("select a from t x, t y"), "ORA-00918: column ambiguously defined");
+    // A column the table lacks, quoted or not, named as the statement names it.
+    EXPECT_EQ(failure("insert into t (a, \"b2\") values (1, 2)"),
+              "ORA-00904: \"b2\": invalid identifier");
+    EXPECT_EQ(failure("insert into t (a, nope) values (1, 2)"),
+              "ORA-00904: \"NOPE\": invalid identifier");
+    EXPECT_EQ(failure("update t set \"a\" = 1"), "ORA-00904: \"a\": invalid identifier");
     EXPECT_EQ(failure("select (select a from t) from dual"),
               "ORA-01427: single-row subquery returns more than one row");
     EXPECT_EQ(failure("select a from t where a = (select a from t where b = 'x')"),

@@ -35,6 +35,16 @@ std::string lite_sqlite_writer::dml(const lite_dml& d) {
         }
         return nullptr;
     };
+    // A column the table lacks is the statement's error, named as the statement names it.
+    auto check_named = [&](const std::vector<std::string>& names) {
+        if (!cols) return;
+        for (const std::string& n : names) {
+            if (std::none_of(cols->begin(), cols->end(),
+                             [&n](const lite_table_column& tc) { return tc.name == n; }))
+                throw lite_error(ora_err::invalid_identifier,
+                                 lite_quote_name(n) + ": invalid identifier");
+        }
+    };
     store_owner_ = owner.empty() ? user_ : owner;
     store_table_ = table;
     // The WHERE clause and the values name the columns of the target.
@@ -47,6 +57,7 @@ std::string lite_sqlite_writer::dml(const lite_dml& d) {
     std::string out;
     switch (d.kind) {
         case lite_dml::insert: {
+            check_named(d.columns);
             std::vector<std::string> names = d.columns;
             if (names.empty() && cols) {
                 for (const lite_table_column& tc : *cols) names.push_back(tc.name);
@@ -108,6 +119,7 @@ std::string lite_sqlite_writer::dml(const lite_dml& d) {
         }
         case lite_dml::update: {
             for (const auto& a : d.sets) {
+                check_named(a.columns);
                 for (const std::string& n : a.columns) {
                     for (const lite_table_column& tc :
                          cols ? *cols : std::vector<lite_table_column>()) {

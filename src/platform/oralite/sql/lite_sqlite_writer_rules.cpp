@@ -6,6 +6,7 @@
 
 #include "lite_engine.h"
 #include "lite_errors.h"
+#include "lite_names.h"
 #include "functions/lite_function_table.h"
 #include "sql/lite_lexer.h"
 #include "sql/lite_sqlite_writer.h"
@@ -339,6 +340,7 @@ std::string lite_sqlite_writer::single_row(const lite_query& sub) {
     if (one_row || first.items.size() != 1 || first.items[0].expr->kind == lite_expr::star) {
         return "(" + inner + ")";
     }
-    return "(SELECT LITE_ONE(\"LITE$S\"." + lite_quote_name(first.items[0].oracle_name) +
+    // The column under the name the select list wrote it with.
+    return "(SELECT LITE_ONE(\"LITE$S\"." + lite_sqlite_name(first.items[0].oracle_name) +
            ") FROM (" + inner + ") AS \"LITE$S\")";
 }
