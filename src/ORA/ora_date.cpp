@@ -72,18 +72,6 @@ bool gregorian_time(long long y, unsigned m, unsigned d, unsigned hour, unsigned
     return d <= k_days[m - 1] + (m == 2 && leap ? 1u : 0u);
 }
 
-// The two digits of each number below 100.
-struct digit_pairs {
-    char digits[100][2];
-    constexpr digit_pairs() : digits() {
-        for (int v = 0; v < 100; ++v) {
-            digits[v][0] = static_cast<char>('0' + v / 10);
-            digits[v][1] = static_cast<char>('0' + v % 10);
-        }
-    }
-};
-constexpr digit_pairs k_digit_pairs;
-
 // `value` as "%0*d" (or "%0*u") writes it: at least `width` characters, the sign among them,
 // zeros after the sign.
 char* put_padded(char* p, long long value, int width) {
@@ -232,10 +220,11 @@ void ora_date::to_variant(ole_variant& out) {
         }
         if (rounded) ++m_rounded;
         if (m_digits > 0) {
-            // ASCII, held as the UTF-8 it is: a dump or a statement writes these bytes as they
-            // are, and only a reader of wide text widens them.
-            format_text(year, month, day, hour, minute, second, fraction, m_digits);
-            out.assign_utf8(m_text, m_text_size);
+            // Held as its fields, whose text is written where it is first read: a dump's
+            // renderers write it, not the reading thread.  Every field is within its width here:
+            // a year outside 1 to 9999 was refused above.
+            out.assign_timestamp(ole_timestamp{fraction, year, month, day, hour, minute, second,
+                                               static_cast<std::uint8_t>(m_digits)});
             return;
         }
     }
@@ -265,43 +254,19 @@ void ora_date::to_variant(ole_variant& out) {
 
 void ora_date::format_text(int year, int month, int day, int hour, int minute, int second,
                            unsigned fraction, int digits) {
-    // Written digit by digit: a TIMESTAMP column renders this for every row, and a formatted
-    // print was most of the value's cost.  The fields are laid out as
-    // "%04d-%02d-%02d %02d:%02d:%02d.%09u" lays them out, so that a field past its width (a
-    // value the zone or the rounding refused) reads as it always did.
-    char* p = m_text;
+    // The fields are laid out as "%04d-%02d-%02d %02d:%02d:%02d.%09u" lays them out, so that a
+    // field past its width (a value the zone or the rounding refused) reads as it always did.
     if (year >= 0 && year <= 9999 && month >= 0 && month < 100 && day >= 0 && day < 100 &&
         hour >= 0 && hour < 100 && minute >= 0 && minute < 100 && second >= 0 && second < 100 &&
         fraction < 1000000000u) {
-        // Every field within its width, as every value of a column is: two digits at a time in
-        // their places.
-        const auto put = [&p](unsigned value) {
-            p[0] = k_digit_pairs.digits[value][0];
-            p[1] = k_digit_pairs.digits[value][1];
-            p += 2;
-        };
-        put(static_cast<unsigned>(year) / 100);
-        put(static_cast<unsigned>(year) % 100);
-        *p++ = '-';
-        put(static_cast<unsigned>(month));
-        *p++ = '-';
-        put(static_cast<unsigned>(day));
-        *p++ = ' ';
-        put(static_cast<unsigned>(hour));
-        *p++ = ':';
-        put(static_cast<unsigned>(minute));
-        *p++ = ':';
-        put(static_cast<unsigned>(second));
-        *p++ = '.';
-        *p++ = static_cast<char>('0' + fraction / 100000000);
-        const unsigned rest = fraction % 100000000;
-        put(rest / 1000000);
-        put(rest / 10000 % 100);
-        put(rest / 100 % 100);
-        put(rest % 100);
-        m_text_size = static_cast<std::size_t>(20 + digits - (digits == 0 ? 1 : 0));
+        const auto field = [](int v) { return static_cast<std::uint8_t>(v); };
+        m_text_size = ole_format_timestamp(
+            ole_timestamp{fraction, static_cast<std::int16_t>(year), field(month), field(day),
+                          field(hour), field(minute), field(second), field(digits)},
+            m_text);
         return;
     }
+    char* p = m_text;
     // A year BC keeps its four digits after the sign, as Oracle's SYYYY shows it.
     p = put_padded(p, year, year < 0 ? 5 : 4);
     *p++ = '-';

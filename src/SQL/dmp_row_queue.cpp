@@ -21,12 +21,15 @@ constexpr std::size_t k_batch_room = k_batch_bytes + 64 * 1024;
 constexpr std::size_t k_value_bytes = 8 * 1024;
 
 // How a value is written: its type, then for a text its length in characters and the
-// characters, for a text still held as UTF-8 or a byte string its length and the bytes, for
-// anything else its VARIANT and, for a date, its broken-down time.
+// characters, for a text still held as UTF-8 or a byte string its length and the bytes, for a
+// timestamp's text still held as its fields the fields, for anything else its VARIANT and, for a
+// date, its broken-down time.
 using tag_t = VARTYPE;
 using length_t = std::uint32_t;
-// The tag of a text that travels as the UTF-8 its value holds: no value has that type.
+// The tag of a text that travels as the UTF-8 its value holds, and of one that travels as the
+// fields of the timestamp it is the text of: no value has either type.
 constexpr tag_t k_utf8_text = VT_BSTR | 0x8000;
+constexpr tag_t k_timestamp = VT_BSTR | 0x4000;
 
 template <class T>
 void put(char*& w, const T& v) {
@@ -123,6 +126,14 @@ bool dmp_row_queue::push(const udb_field* const* fields, int number) {
         w += sizeof number;
     }
     for (std::size_t i = 0; i < m_columns; ++i) {
+        // Asked before held_utf8(), which would write the text here instead of on a renderer.
+        if (const ole_timestamp* time = fields[i]->pending_timestamp()) {
+            char* p = room(sizeof(tag_t) + sizeof *time);
+            put(p, k_timestamp);
+            put(p, *time);
+            w += sizeof(tag_t) + sizeof *time;
+            continue;
+        }
         // Asked before variant(), which would widen the text.
         if (const std::string* utf8 = fields[i]->held_utf8()) {
             if (utf8->size() > k_value_bytes) return keep_out();
@@ -317,6 +328,8 @@ void dmp_row_queue::render_batch(std::size_t renderer, batch& b) {
                 const std::size_t n = take<length_t>(p);
                 value.assign_utf8(p, n);
                 p += n;
+            } else if (vt == k_timestamp) {
+                value.assign_timestamp(take<ole_timestamp>(p));
             } else if (vt == VT_BSTR) {
                 const std::size_t n = take<length_t>(p);
                 wchar_t* text = value.text_buffer(n);

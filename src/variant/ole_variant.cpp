@@ -247,6 +247,10 @@ ole_variant::ole_variant(std::size_t count, const std::uint8_t* bytes) {
 ole_variant::ole_variant(const ole_variant& other) {
     tk_log(1, "ole_variant::copy ctor");
     initialize();
+    if (const ole_timestamp* time = other.pending_timestamp()) {
+        assign_timestamp(*time);
+        return;
+    }
     if (other.m_utf8_held) {
         // The copy holds the same UTF-8: widened, if ever, where it is read.
         assign_utf8(other.m_utf8->data(), other.m_utf8->size());
@@ -268,7 +272,9 @@ ole_variant::ole_variant(ole_variant&& other) noexcept
     : m_time(other.m_time),
       m_var(other.m_var),
       m_utf8(std::move(other.m_utf8)),
-      m_utf8_held(other.m_utf8_held) {
+      m_utf8_held(other.m_utf8_held),
+      m_time_pending(other.m_time_pending),
+      m_pending_time(other.m_pending_time) {
     VariantInit(&other.m_var);
     other.m_utf8_held = false;
 }
@@ -314,6 +320,8 @@ ole_variant& ole_variant::operator=(ole_variant&& other) noexcept {
         VariantInit(&other.m_var);
         m_utf8.swap(other.m_utf8);
         m_utf8_held = other.m_utf8_held;
+        m_time_pending = other.m_time_pending;
+        m_pending_time = other.m_pending_time;
         other.m_utf8_held = false;
     }
     return *this;
@@ -321,6 +329,10 @@ ole_variant& ole_variant::operator=(ole_variant&& other) noexcept {
 
 void ole_variant::assign(const ole_variant& other) {
     if (this == &other) return;
+    if (const ole_timestamp* time = other.pending_timestamp()) {
+        assign_timestamp(*time);
+        return;
+    }
     if (other.m_utf8_held) {
         assign_utf8(other.m_utf8->data(), other.m_utf8->size());
         return;
@@ -457,7 +469,21 @@ std::string& ole_variant::hold_utf8() {
     m_time = SYSTEMTIME{};
     if (!m_utf8) m_utf8 = std::make_unique<std::string>();
     m_utf8_held = true;
+    m_time_pending = false;
     return *m_utf8;
+}
+
+void ole_variant::assign_timestamp(const ole_timestamp& time) {
+    hold_utf8();
+    m_pending_time = time;
+    m_time_pending = true;
+}
+
+void ole_variant::write_pending_time() const {
+    std::string& text = *m_utf8;
+    text.resize(k_timestamp_text);
+    text.resize(ole_format_timestamp(m_pending_time, text.data()));
+    m_time_pending = false;
 }
 
 void ole_variant::assign_utf8(const char* bytes, std::size_t count) {
@@ -472,6 +498,7 @@ void ole_variant::swap_in_utf8(std::string& text) {
 void ole_variant::widen_held_utf8() const {
     // Reading a value does not change what it is, only the form it keeps the text in.
     auto& self = const_cast<ole_variant&>(*this);
+    if (m_time_pending) write_pending_time();
     self.m_utf8_held = false;
     if (!ole_decode_utf8(m_utf8->data(), m_utf8->size(), self)) {
         self.clear();
@@ -853,4 +880,53 @@ std::wstring ole_variant::to_wstring() const {
     std::wstring out;
     if (!ole_widen(narrow.data(), narrow.size(), CP_ACP, out)) return std::wstring();
     return out;
+}
+
+namespace {
+
+// The two digits of each number below 100.
+struct digit_pairs {
+    char digits[100][2];
+    constexpr digit_pairs() : digits() {
+        for (int v = 0; v < 100; ++v) {
+            digits[v][0] = static_cast<char>('0' + v / 10);
+            digits[v][1] = static_cast<char>('0' + v % 10);
+        }
+    }
+};
+constexpr digit_pairs k_digit_pairs;
+
+}  // namespace
+
+std::size_t ole_format_timestamp(const ole_timestamp& time, char* out) noexcept {
+    // Written two digits at a time in their places: a TIMESTAMP column renders this for every
+    // row, and a formatted print was most of the value's cost.
+    char* p = out;
+    const auto put = [&p](unsigned value) {
+        p[0] = k_digit_pairs.digits[value][0];
+        p[1] = k_digit_pairs.digits[value][1];
+        p += 2;
+    };
+    const auto year = static_cast<unsigned>(time.year);
+    put(year / 100);
+    put(year % 100);
+    *p++ = '-';
+    put(time.month);
+    *p++ = '-';
+    put(time.day);
+    *p++ = ' ';
+    put(time.hour);
+    *p++ = ':';
+    put(time.minute);
+    *p++ = ':';
+    put(time.second);
+    *p++ = '.';
+    *p++ = static_cast<char>('0' + time.fraction / 100000000);
+    const unsigned rest = time.fraction % 100000000;
+    put(rest / 1000000);
+    put(rest / 10000 % 100);
+    put(rest / 100 % 100);
+    put(rest % 100);
+    // The point goes with the fraction: none for whole seconds.
+    return time.digits == 0 ? 19 : 20 + static_cast<std::size_t>(time.digits);
 }

@@ -6,7 +6,8 @@
 // VT_DATE (every date operation reads the SYSTEMTIME; the VARIANT's DATE is set too when the
 // platform accepts the date).  The value owns its BSTR or byte array and copies are deep.  A text
 // may be held as its UTF-8 bytes instead (assign_utf8) until it is first read as wide text: one
-// that goes on as UTF-8, as into a dump, is never widened.
+// that goes on as UTF-8, as into a dump, is never widened.  A timestamp's text may be held as its
+// fields (assign_timestamp) until it is first read: a dump's renderers write it, not its reader.
 // Binary values are one-dimensional byte arrays from 0 (type VT_ARRAY | VT_UI1).
 //
 // Failure: calls the held type does not allow and failed allocations raise tk_mail_assertion
@@ -41,6 +42,19 @@ bool ole_is_binary_type(VARTYPE vt);
 bool ole_is_quoted_type(VARTYPE vt);
 
 inline constexpr VARTYPE VT_BYTE_ARRAY = VT_ARRAY | VT_UI1;
+
+// The fields of a date and time with 0 to 9 digits of a second's fraction, each within the width
+// its text gives it (year 0 to 9999, the others below 100, the fraction in nanoseconds).
+struct ole_timestamp {
+    std::uint32_t fraction;
+    std::int16_t year;
+    std::uint8_t month, day, hour, minute, second, digits;
+};
+// The longest text of an ole_timestamp.
+inline constexpr std::size_t k_timestamp_text = 29;
+// Writes the timestamp as "YYYY-MM-DD HH:MI:SS.f..." into `out` (k_timestamp_text bytes at
+// least) and gives the text's length.
+std::size_t ole_format_timestamp(const ole_timestamp& time, char* out) noexcept;
 
 class ole_variant {
 public:
@@ -106,9 +120,20 @@ public:
     // The same for the bytes of `text`, taken without a copy: `text` is left holding the storage
     // the value kept before, for the next one.  A value of megabytes is then held once.
     void swap_in_utf8(std::string& text);
-    // The UTF-8 bytes of a text assign_utf8 gave and nothing has read as wide text yet; null
-    // otherwise.  Valid until the value changes or is read as wide text.
-    const std::string* held_utf8() const noexcept { return m_utf8_held ? m_utf8.get() : nullptr; }
+    // The UTF-8 bytes of a text assign_utf8 or assign_timestamp gave and nothing has read as wide
+    // text yet; null otherwise.  Valid until the value changes or is read as wide text.
+    const std::string* held_utf8() const {
+        if (!m_utf8_held) return nullptr;
+        if (m_time_pending) write_pending_time();
+        return m_utf8.get();
+    }
+    // Makes the value the VT_BSTR of the timestamp's text (ole_format_timestamp), held as its
+    // fields until the text is first read.
+    void assign_timestamp(const ole_timestamp& time);
+    // The fields assign_timestamp gave while their text is unread; null otherwise.
+    const ole_timestamp* pending_timestamp() const noexcept {
+        return m_utf8_held && m_time_pending ? &m_pending_time : nullptr;
+    }
 
     // The value `*this = ole_variant(value)` gives, made in place and traced with the
     // constructor's line: a reader refills one field per column row after row.  vt is VT_I1, VT_I2,
@@ -221,6 +246,8 @@ protected:
     void widen_held_utf8() const;
     // Makes the value a VT_BSTR held as UTF-8 and gives the storage of its bytes to fill.
     std::string& hold_utf8();
+    // Writes the text of the pending timestamp into the held UTF-8.
+    void write_pending_time() const;
     void widen_if_held() const {
         if (m_utf8_held) widen_held_utf8();
     }
@@ -233,4 +260,7 @@ protected:
     // null pointer.
     std::unique_ptr<std::string> m_utf8;
     bool m_utf8_held = false;
+    // While m_utf8_held and m_time_pending, the text is m_pending_time's and *m_utf8 is stale.
+    mutable bool m_time_pending = false;
+    ole_timestamp m_pending_time{};
 };

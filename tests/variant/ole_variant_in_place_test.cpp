@@ -125,6 +125,66 @@ TEST(OleVariantInPlace, TextBuffersOfAnyLength) {
     }
 }
 
+// A reader leaves a timestamp's text to be written from its fields where it is first read; every
+// way of reading or copying it sees the same text, and assigning over it forgets the fields.
+TEST(OleVariantInPlace, TimestampsHeldAsFieldsReadAsTheirText) {
+    const std::pair<ole_timestamp, std::string> stamps[] = {
+        {{500000000, 2024, 1, 5, 10, 0, 0, 6}, "2024-01-05 10:00:00.500000"},
+        {{999999, 1, 1, 1, 0, 0, 0, 9}, "0001-01-01 00:00:00.000999999"},
+        {{900000000, 9999, 12, 31, 23, 59, 59, 1}, "9999-12-31 23:59:59.9"},
+        {{123456000, 1970, 7, 9, 8, 7, 6, 3}, "1970-07-09 08:07:06.123"},
+        {{0, 2000, 2, 29, 12, 30, 45, 0}, "2000-02-29 12:30:45"}};
+    for (const auto& stamp : stamps) {
+        const ole_timestamp& time = stamp.first;
+        const std::string& text = stamp.second;
+        SCOPED_TRACE(text);
+        const std::wstring wide(text.begin(), text.end());
+        expect_like_assignment([&](ole_variant& v) { v.assign_timestamp(time); },
+                               ole_variant(wide));
+        const auto held = [&time] {
+            ole_variant v;
+            v.assign_timestamp(time);
+            return v;
+        };
+        ole_variant v = held();
+        ASSERT_NE(v.pending_timestamp(), nullptr);
+        EXPECT_EQ(v.vt(), VT_BSTR);
+        // Copies and moves carry the fields, not yet the text.
+        const ole_variant copy(v);
+        ole_variant assigned(std::wstring(L"an older text"));
+        assigned = v;
+        ole_variant moved_onto(3);
+        moved_onto = held();
+        EXPECT_NE(copy.pending_timestamp(), nullptr);
+        EXPECT_NE(assigned.pending_timestamp(), nullptr);
+        EXPECT_NE(moved_onto.pending_timestamp(), nullptr);
+        ASSERT_NE(v.held_utf8(), nullptr);
+        EXPECT_EQ(*v.held_utf8(), text);
+        EXPECT_EQ(v.pending_timestamp(), nullptr);
+        EXPECT_EQ(copy.whole_text(), wide);
+        EXPECT_EQ(assigned.to_string(), text);
+        EXPECT_EQ(moved_onto.whole_text(), wide);
+        const ole_variant read = held();
+        ASSERT_EQ(read.variant().vt, VT_BSTR);
+        EXPECT_EQ(std::wstring(read.variant().bstrVal, SysStringLen(read.variant().bstrVal)), wide);
+        // A text held as UTF-8 before keeps none of its bytes, and anything assigned over the
+        // timestamp is the value, its fields forgotten.
+        ole_variant over;
+        over.assign_utf8("a longer text than any timestamp's, held as UTF-8", 50);
+        over.assign_timestamp(time);
+        EXPECT_EQ(over.whole_text(), wide);
+        over.assign_timestamp(time);
+        over.assign_utf8("x", 1);
+        EXPECT_EQ(over.pending_timestamp(), nullptr);
+        EXPECT_EQ(*over.held_utf8(), "x");
+        over.assign_timestamp(time);
+        over.assign_integer(VT_I4, 5);
+        EXPECT_EQ(over.pending_timestamp(), nullptr);
+        EXPECT_EQ(over.held_utf8(), nullptr);
+        expect_same_state(over, ole_variant(5));
+    }
+}
+
 // A reader keeps a fetched text as its UTF-8 until something reads it as wide text; every way
 // of reading it must see the text the bytes hold, and every way of changing it must leave no
 // trace of the bytes.
