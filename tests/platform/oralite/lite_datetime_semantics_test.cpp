@@ -224,6 +224,35 @@ TEST(LiteDatetimeSemantics, ADateWithoutAMaskFailsWithTheFieldsNumber) {
               "-00:30");
 }
 
+// What a mask leaves out is taken from today as Oracle takes it: two digits of YY are a year of
+// this century, of RR one of the nearest century, and a missing month is this month.
+TEST(LiteDatetimeSemantics, AMaskTakesTheCenturyAndMonthItOmitsFromToday) {
+    lite_scratch inst;
+    auto s = inst.logon();
+    std::time_t now = std::time(nullptr);
+    std::tm today{};
+    localtime_r(&now, &today);
+    const int year = today.tm_year + 1900;
+    const int century = year / 100 * 100;
+    const bool late = year % 100 >= 50;
+    const auto shown = [&](const std::string& text, const std::string& mask) {
+        return on_dual(*s, "to_char(to_date('" + text + "', '" + mask + "'), 'YYYY-MM-DD')");
+    };
+    EXPECT_EQ(shown("15-JAN-50", "DD-MON-YY"), std::to_string(century + 50) + "-01-15");
+    EXPECT_EQ(shown("15-JAN-49", "DD-MON-YY"), std::to_string(century + 49) + "-01-15");
+    EXPECT_EQ(shown("15-JAN-50", "DD-MON-RR"),
+              std::to_string(century + 50 - (late ? 0 : 100)) + "-01-15");
+    EXPECT_EQ(shown("15-JAN-49", "DD-MON-RR"),
+              std::to_string(century + 49 + (late ? 100 : 0)) + "-01-15");
+    EXPECT_EQ(shown("15-JAN-1949", "DD-MON-YY"), "1949-01-15");
+    const std::string month = (today.tm_mon < 9 ? "0" : "") + std::to_string(today.tm_mon + 1);
+    EXPECT_EQ(shown("2024", "YYYY"), "2024-" + month + "-01");
+    EXPECT_EQ(shown("2024", "YYYY-MM-DD"), "2024-" + month + "-01");
+    EXPECT_EQ(shown("07", "DD"), std::to_string(year) + "-" + month + "-07");
+    EXPECT_EQ(on_dual(*s, "to_char(to_date('10:30', 'HH24:MI'), 'YYYY-MM-DD HH24:MI')"),
+              std::to_string(year) + "-" + month + "-01 10:30");
+}
+
 TEST(LiteDatetimeSemantics, DatetimeLiteralsFailWithTheFieldsNumber) {
     lite_scratch inst;
     auto s = inst.logon();

@@ -622,7 +622,7 @@ bool lite_parse_masked(std::string_view t, std::string_view mask_in, lite_dateti
     lite_datetime d;
     d.day = 1;
     d.month = 1;
-    bool year_set = false;
+    bool year_set = false, month_set = false;
     bool pm = false, ampm = false, bc = false, west = false;
     size_t p = 0, m = 0;
     auto punct = [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); };
@@ -691,12 +691,25 @@ bool lite_parse_masked(std::string_view t, std::string_view mask_in, lite_dateti
                 return false;
             }
         } else if (mw("YY") || mw("RR")) {
+            // Two digits of YY are a year of this century; of RR, the year of the nearest
+            // century to this year's (a year ending in 00 to 49 takes 00 to 49 into its own
+            // century and 50 to 99 into the one before, a year ending in 50 to 99 the reverse).
+            const bool round = mask.compare(m - 2, 2, "RR") == 0;
             size_t s = p;
             if (!read_int(t, p, 4, v)) return false;
-            d.year = p - s <= 2 ? (v < 50 ? 2000 + v : 1900 + v) : v;
+            if (p - s <= 2) {
+                const int this_year = now_local(false).year;
+                const bool late = this_year % 100 >= 50;
+                d.year = this_year / 100 * 100 + v;
+                if (round && !late && v >= 50) d.year -= 100;
+                if (round && late && v < 50) d.year += 100;
+            } else {
+                d.year = v;
+            }
             year_set = true;
         } else if (mw("MONTH") || mw("MON")) {
             bool found = false;
+            month_set = true;
             for (int i = 0; i < 12 && !found; ++i) {
                 std::string_view full = k_months[i];
                 if (starts_ci(t, p, full)) {
@@ -714,6 +727,7 @@ bool lite_parse_masked(std::string_view t, std::string_view mask_in, lite_dateti
                 return false;
             }
         } else if (mw("MM")) {
+            month_set = true;
             if (!read_int(t, p, 2, d.month)) return false;
             if (d.month < 1 || d.month > 12) {
                 why = ora_err::invalid_month;
@@ -778,9 +792,11 @@ bool lite_parse_masked(std::string_view t, std::string_view mask_in, lite_dateti
         }
         d.hour = d.hour % 12 + (pm ? 12 : 0);
     }
-    if (!year_set) {
-        lite_datetime now = now_local(false);
-        d.year = now.year;
+    // A year or month the mask does not give is this one, as Oracle takes it.
+    if (!year_set || !month_set) {
+        const lite_datetime now = now_local(false);
+        if (!year_set) d.year = now.year;
+        if (!month_set) d.month = now.month;
     }
     if (!lite_valid_datetime(d)) {
         if (d.year < -4712 || d.year > 9999 || d.year == 0) {
