@@ -349,7 +349,7 @@ TEST(LiteCatalogueKindsUpgrade, AnOlderInstanceKeepsItsConstraintsAndIdentities)
     for (const char* c :
          {"CONSTRAINTS DROP COLUMN \"DEFERRABLE\"", "CONSTRAINTS DROP COLUMN \"DEFERRED\"",
           "CONSTRAINTS DROP COLUMN VALIDATED", "COLUMNS DROP COLUMN IDENTITY_GENERATION",
-          "COLUMNS DROP COLUMN IDENTITY_OPTIONS"}) {
+          "COLUMNS DROP COLUMN IDENTITY_OPTIONS", "COLUMNS DROP COLUMN DEFAULT_ON_NULL"}) {
         EXPECT_EQ(
             sqlite3_exec(db, (std::string("ALTER TABLE ") + c).c_str(), nullptr, nullptr, nullptr),
             SQLITE_OK)
@@ -371,6 +371,10 @@ TEST(LiteCatalogueKindsUpgrade, AnOlderInstanceKeepsItsConstraintsAndIdentities)
                         "select table_name, generation_type from user_tab_identity_cols order "
                         "by table_name"),
               (rows{{"NEW_ID", "ALWAYS"}, {"OLD_ID", "BY DEFAULT"}}));
+    // The columns it gained at logon come in another order than a new instance's.
+    s->execute("CREATE TABLE on_null (id NUMBER, flag VARCHAR2(1) DEFAULT ON NULL 'N')");
+    s->execute("INSERT INTO on_null VALUES (1, NULL)");
+    EXPECT_EQ(lite_cell(*s, "select flag from on_null"), "N");
 }
 
 }  // namespace

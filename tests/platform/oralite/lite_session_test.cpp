@@ -247,6 +247,44 @@ TEST_F(LiteSql, OracleFunctions) {
     EXPECT_GT(std::stoi(two[0][0]), std::stoi(two[1][0]));
 }
 
+// A column's DEFAULT ON NULL takes the place of every NULL an INSERT gives it, and makes the
+// column NOT NULL, as Oracle does; a plain DEFAULT given later leaves the NOT NULL behind.
+TEST_F(LiteSql, DefaultOnNullTakesTheNullsPlace) {
+    s_->execute(
+        "CREATE TABLE dn (id NUMBER, flag VARCHAR2(1) DEFAULT ON NULL 'N', qty NUMBER DEFAULT ON "
+        "NULL 0 NOT NULL, note VARCHAR2(5))");
+    s_->execute("INSERT INTO dn (id) VALUES (1)");
+    s_->execute("INSERT INTO dn (id, flag, qty) VALUES (2, NULL, NULL)");
+    s_->execute("INSERT INTO dn (id, flag) VALUES (3, '')");
+    s_->execute("INSERT INTO dn SELECT 4, NULL, NULL, NULL FROM dual");
+    s_->execute("INSERT INTO dn VALUES (5, 'Y', 9, 'x')");
+    EXPECT_EQ(
+        lite_rows(*s_, "SELECT id, flag, qty FROM dn ORDER BY id"),
+        (std::vector<std::vector<std::string>>{
+            {"1", "N", "0"}, {"2", "N", "0"}, {"3", "N", "0"}, {"4", "N", "0"}, {"5", "Y", "9"}}));
+    EXPECT_EQ(lite_rows(*s_,
+                        "SELECT column_name, nullable FROM user_tab_columns WHERE table_name = "
+                        "'DN' ORDER BY column_id"),
+              (std::vector<std::vector<std::string>>{
+                  {"ID", "Y"}, {"FLAG", "N"}, {"QTY", "N"}, {"NOTE", "Y"}}));
+    EXPECT_EQ(lite_cell(*s_,
+                        "SELECT COUNT(*) FROM user_constraints WHERE table_name = 'DN' AND "
+                        "search_condition LIKE '%QTY%'"),
+              "1");
+    EXPECT_EQ(lite_fails_with(*s_, "UPDATE dn SET flag = NULL WHERE id = 1"), 1407);
+    // As in Oracle, the NULLs already there must go first.
+    EXPECT_EQ(lite_fails_with(*s_, "ALTER TABLE dn MODIFY (note DEFAULT ON NULL 'n')"), 2296);
+    s_->execute("UPDATE dn SET note = '-' WHERE note IS NULL");
+    s_->execute("ALTER TABLE dn MODIFY (note DEFAULT ON NULL 'n')");
+    s_->execute("INSERT INTO dn (id, note) VALUES (6, NULL)");
+    EXPECT_EQ(lite_cell(*s_, "SELECT note FROM dn WHERE id = 6"), "n");
+    s_->execute("ALTER TABLE dn MODIFY (note DEFAULT 'p')");
+    EXPECT_EQ(lite_fails_with(*s_, "INSERT INTO dn (id, note) VALUES (7, NULL)"), 1400);
+    s_->execute("ALTER TABLE dn ADD (w NUMBER DEFAULT ON NULL 7)");
+    s_->execute("INSERT INTO dn (id, w) VALUES (8, NULL)");
+    EXPECT_EQ(lite_cell(*s_, "SELECT COUNT(*) FROM dn WHERE w = 7"), "7");
+}
+
 // Oracle takes one number a row however often the row names the sequence, CURRVAL included
 // and wherever it stands in the row.
 TEST_F(LiteSql, SequenceNumberOncePerRow) {

@@ -58,6 +58,7 @@ void lite_ddl_executor::insert_column(const std::string& owner, const std::strin
                                       const lite_ddl_column& c, int64_t id) {
     std::string def = c.identity ? identity_sequence(owner, c) : c.default_text;
     dict.insert_column(owner, table, c.name, id, c.type, def, c.identity);
+    if (c.default_on_null) dict.set_default_on_null(owner, table, c.name, true);
     if (c.identity) {
         dict.set_identity_kind(owner, table, c.name, c.identity_generation,
                                lite_identity_options(c));

@@ -73,7 +73,10 @@ void lite_ddl_executor::modify_column(const std::string& owner, const std::strin
                                       const std::vector<lite_ddl_constraint>& cons) {
     lite_ddl_parser::need_column(dict.column_names(owner, table), c.name);
     if (!c.type.data_type.empty()) dict.set_column_type(owner, table, c.name, c.type);
-    if (!c.default_text.empty()) dict.set_column_default(owner, table, c.name, c.default_text);
+    if (!c.default_text.empty()) {
+        dict.set_column_default(owner, table, c.name, c.default_text);
+        dict.set_default_on_null(owner, table, c.name, c.default_on_null);
+    }
     if (c.explicit_null) {
         std::vector<std::string> not_nulls;
         for (const auto& [name, type] : dict.not_null_keys(owner, table, c.name)) {

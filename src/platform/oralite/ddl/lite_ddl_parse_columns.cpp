@@ -279,6 +279,7 @@ lite_ddl_column lite_ddl_parser::column(std::vector<lite_ddl_constraint>& cons,
                                         bool type_optional) {
     lite_ddl_column col;
     col.name = name();
+    const std::size_t first_constraint = cons.size();
     if (type_optional && t[i].is("DROP") && peek().is("IDENTITY")) {
         i += 2;
         col.drop_identity = true;
@@ -292,7 +293,10 @@ lite_ddl_column lite_ddl_parser::column(std::vector<lite_ddl_constraint>& cons,
     while (!at_end() && !t[i].is_op(",") && !t[i].is_op(")")) {
         if (word("SORT") || word("VISIBLE") || word("INVISIBLE")) continue;
         if (word("DEFAULT")) {
-            if (t[i].is("ON") && peek().is("NULL")) i += 2;
+            if (t[i].is("ON") && peek().is("NULL")) {
+                i += 2;
+                col.default_on_null = true;
+            }
             size_t b = i;
             int depth = 0;
             while (!at_end()) {
@@ -371,6 +375,11 @@ lite_ddl_column lite_ddl_parser::column(std::vector<lite_ddl_constraint>& cons,
         constraint_state(c);
         cons.push_back(std::move(c));
     }
+    // A column whose default takes a NULL's place holds no NULL: Oracle makes it NOT NULL.
+    if (col.default_on_null &&
+        std::none_of(cons.begin() + static_cast<std::ptrdiff_t>(first_constraint), cons.end(),
+                     [](const lite_ddl_constraint& c) { return c.not_null; }))
+        cons.push_back(not_null_of(col.name));
     return col;
 }
 

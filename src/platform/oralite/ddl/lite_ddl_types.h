@@ -22,7 +22,8 @@
 struct lite_ddl_column {
     std::string name;
     lite_coltype type;
-    std::string default_text;  // as written
+    std::string default_text;      // as written
+    bool default_on_null = false;  // DEFAULT ON NULL: the default also takes a NULL's place
     bool identity = false;
     std::string identity_generation = "ALWAYS";  // ALWAYS, BY DEFAULT or BY DEFAULT ON NULL
     int64_t identity_start = 1, identity_inc = 1;

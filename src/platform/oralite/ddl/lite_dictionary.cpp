@@ -101,6 +101,7 @@ const char* const k_later_columns[][3] = {
     {"CONSTRAINTS", "VALIDATED", "VARCHAR2(13)"},
     {"COLUMNS", "IDENTITY_GENERATION", "VARCHAR2(18)"},
     {"COLUMNS", "IDENTITY_OPTIONS", "VARCHAR2(298)"},
+    {"COLUMNS", "DEFAULT_ON_NULL", "VARCHAR2(3)"},
 };
 
 struct view_def {

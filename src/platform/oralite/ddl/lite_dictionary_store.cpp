@@ -155,8 +155,11 @@ void lite_dictionary_store::insert_column(const std::string& owner, const std::s
                                           const std::string& name, int64_t id,
                                           const lite_coltype& type, const std::string& default_text,
                                           bool identity) {
-    stmt q(db_, R"(INSERT INTO "LITE$DICT".COLUMNS VALUES )"
-                R"((?1,?2,?3,?4,?5,?6,?7,?8,'Y',?9,?10,?11,?12,NULL,NULL,NULL))");
+    // Named, not by position: instances gain columns at logon, in the order they came.
+    stmt q(db_, R"(INSERT INTO "LITE$DICT".COLUMNS (OWNER, TABLE_NAME, COLUMN_NAME, COLUMN_ID, )"
+                R"(DATA_TYPE, DATA_LENGTH, DATA_PRECISION, DATA_SCALE, NULLABLE, DATA_DEFAULT, )"
+                R"(CHAR_LENGTH, CHAR_USED, IDENTITY_COLUMN) )"
+                R"(VALUES (?1,?2,?3,?4,?5,?6,?7,?8,'Y',?9,?10,?11,?12))");
     q.text(1, owner).text(2, table).text(3, name).num(4, id).text(5, type.data_type);
     q.num(6, type.data_length).opt_num(7, type.precision).opt_num(8, type.scale);
     q.opt_text(9, default_text).num(10, type.char_length).opt_text(11, type.char_used);
@@ -179,6 +182,13 @@ void lite_dictionary_store::set_column_default(const std::string& owner, const s
     stmt u(db_, R"(UPDATE "LITE$DICT".COLUMNS SET DATA_DEFAULT=?4 WHERE OWNER=?1 AND )"
                 R"(TABLE_NAME=?2 AND COLUMN_NAME=?3)");
     u.text(1, owner).text(2, table).text(3, column).text(4, text).run();
+}
+
+void lite_dictionary_store::set_default_on_null(const std::string& owner, const std::string& table,
+                                                const std::string& column, bool on) {
+    stmt u(db_, R"(UPDATE "LITE$DICT".COLUMNS SET DEFAULT_ON_NULL=?4 WHERE OWNER=?1 AND )"
+                R"(TABLE_NAME=?2 AND COLUMN_NAME=?3)");
+    u.text(1, owner).text(2, table).text(3, column).text(4, on ? "YES" : "NO").run();
 }
 
 void lite_dictionary_store::set_column_nullable(const std::string& owner, const std::string& table,

@@ -115,6 +115,9 @@ public:
                          const std::string& column, const lite_coltype& type);
     void set_column_default(const std::string& owner, const std::string& table,
                             const std::string& column, const std::string& text);
+    // Whether the column's default also takes the place of a NULL given for it (DEFAULT ON NULL).
+    void set_default_on_null(const std::string& owner, const std::string& table,
+                             const std::string& column, bool on);
     void set_column_nullable(const std::string& owner, const std::string& table,
                              const std::string& column, bool nullable);
     void set_column_id(const std::string& owner, const std::string& table,

@@ -18,8 +18,9 @@
 struct lite_table_column {
     std::string name;
     lite_coltype type;
-    std::string default_text;  // the Oracle DEFAULT expression as written, "" when none
-    std::string identity;      // ALWAYS, BY DEFAULT, BY DEFAULT ON NULL; "" for other columns
+    std::string default_text;      // the Oracle DEFAULT expression as written, "" when none
+    std::string identity;          // ALWAYS, BY DEFAULT, BY DEFAULT ON NULL; "" for other columns
+    bool default_on_null = false;  // the default also takes the place of a NULL given
 };
 
 class lite_schema {

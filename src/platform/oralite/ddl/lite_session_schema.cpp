@@ -29,6 +29,7 @@ const std::vector<lite_table_column>* lite_session_schema::columns_of(const char
         c.type.char_used = s.col(6);
         c.default_text = s.col(7);
         c.identity = s.col(8);
+        c.default_on_null = sqlite3_column_count(s.get()) > 9 && s.col(9) == "YES";
         cols->push_back(std::move(c));
     }
     if (cols->empty()) {
@@ -56,12 +57,19 @@ const std::vector<lite_table_column>* lite_session_schema::columns_of(const char
 
 const std::vector<lite_table_column>* lite_session_schema::table_columns(const std::string& owner,
                                                                          const std::string& table) {
-    return columns_of(
-        "SELECT COLUMN_NAME, DATA_TYPE, DATA_LENGTH, DATA_PRECISION, DATA_SCALE, CHAR_LENGTH, "
-        "CHAR_USED, DATA_DEFAULT, CASE WHEN IDENTITY_COLUMN = 'YES' THEN "
-        "COALESCE(IDENTITY_GENERATION, 'BY DEFAULT') END FROM \"LITE$DICT\".COLUMNS WHERE "
-        "OWNER = ?1 AND TABLE_NAME = ?2 ORDER BY COLUMN_ID",
-        owner, table, false);
+    // A dictionary that could not be given DEFAULT_ON_NULL at logon (one opened read only) is
+    // read without it: its columns have none.
+    for (const char* on_null : {", DEFAULT_ON_NULL", ""}) {
+        const std::string sql =
+            std::string(
+                "SELECT COLUMN_NAME, DATA_TYPE, DATA_LENGTH, DATA_PRECISION, DATA_SCALE, "
+                "CHAR_LENGTH, CHAR_USED, DATA_DEFAULT, CASE WHEN IDENTITY_COLUMN = 'YES' "
+                "THEN COALESCE(IDENTITY_GENERATION, 'BY DEFAULT') END") +
+            on_null +
+            " FROM \"LITE$DICT\".COLUMNS WHERE OWNER = ?1 AND TABLE_NAME = ?2 ORDER BY COLUMN_ID";
+        if (const auto* cols = columns_of(sql.c_str(), owner, table, false)) return cols;
+    }
+    return nullptr;
 }
 
 const std::vector<lite_table_column>* lite_session_schema::view_columns(const std::string& owner,

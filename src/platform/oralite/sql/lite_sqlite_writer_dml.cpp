@@ -64,9 +64,14 @@ std::string lite_sqlite_writer::dml(const lite_dml& d) {
             }
             insert_fills_.clear();
             for (const lite_table_column& tc : cols ? *cols : std::vector<lite_table_column>()) {
-                if (tc.identity.empty() ||
-                    std::find(names.begin(), names.end(), tc.name) == names.end())
+                if (std::find(names.begin(), names.end(), tc.name) == names.end()) continue;
+                // A NULL given for a column whose default takes its place is the default.
+                if (tc.identity.empty()) {
+                    if (tc.default_on_null && !tc.default_text.empty())
+                        insert_fills_.emplace_back(
+                            tc.name, lite_translate_condition(tc.default_text, user_));
                     continue;
+                }
                 // Only the sequence numbers such a column: a value given for it is refused.
                 if (tc.identity == "ALWAYS") {
                     throw lite_error(ora_err::insert_generated_always,
