@@ -595,29 +595,18 @@ void lite_session::rollback() {
     if (!sqlite3_get_autocommit(db_)) lite_exec(db_, "ROLLBACK");
 }
 
-namespace {
-// A savepoint's name as SQLite takes it: quoted, so that any Oracle name stands as it is.
-std::string savepoint_name_text(const std::string& name) {
-    std::string out = "\"";
-    for (char c : name) {
-        out += c;
-        if (c == '"') out += '"';
-    }
-    return out + "\"";
-}
-}  // namespace
-
 void lite_session::savepoint(const std::string& name) {
     if (!db_) throw lite_error(ora_err::not_logged_on, "not logged on");
     // A savepoint belongs to the transaction, which it opens when none is.
     begin_if_needed();
-    lite_exec(db_, "SAVEPOINT " + savepoint_name_text(name));
+    // Quoted, so that any Oracle name stands as it is.
+    lite_exec(db_, "SAVEPOINT " + lite_quote_name(name));
 }
 
 void lite_session::rollback_to(const std::string& name) {
     if (!db_) throw lite_error(ora_err::not_logged_on, "not logged on");
     if (sqlite3_get_autocommit(db_) ||
-        sqlite3_exec(db_, ("ROLLBACK TO " + savepoint_name_text(name)).c_str(), nullptr, nullptr,
+        sqlite3_exec(db_, ("ROLLBACK TO " + lite_quote_name(name)).c_str(), nullptr, nullptr,
                      nullptr) != SQLITE_OK) {
         throw lite_error(
             ora_err::savepoint_not_established,

@@ -30,12 +30,12 @@ void fail_too_large(sqlite3_context* ctx, sqlite3_value* name, size_t actual, in
 
 }  // namespace
 
-// LITE_FIT_NUMBER(value, precision, scale, name): precision and scale NULL when the column
-// declares none.
 // The largest NUMBER is 9.99...E+125: a value of 10^126 or more overflows.
 constexpr int k_number_digits_limit = 126;
 constexpr double k_number_limit = 1e126;
 
+// LITE_FIT_NUMBER(value, precision, scale, name): precision and scale NULL when the column
+// declares none.
 void fn_fit_number(sqlite3_context* ctx, int, sqlite3_value** v) {
     if (is_null_value(v[0])) return sqlite3_result_null(ctx);
     const int type = sqlite3_value_type(v[0]);
