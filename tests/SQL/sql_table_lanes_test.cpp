@@ -66,6 +66,16 @@ protected:
         }
     }
 
+    // Makes every statement into `table` (rows keyed by ID from 1) wait a tenth of a second on
+    // the server, as a busy server's would: the next statement is then ready before the answer
+    // comes.  A fast server answered each statement before the next was made, and no further
+    // session was wanted, allowed or not.
+    void slow_statements(const std::wstring& table) {
+        const std::string name = tk_to_utf8(table);
+        exec("create trigger `" + db_name + "`.`" + name + "_SLOW` before insert on `" + db_name +
+             "`.`" + name + "` for each row if NEW.ID % 8000 = 1 then do sleep(0.1); end if");
+    }
+
     // The sessions of this test's user that have its database selected (asked through the
     // database, which takes the answers still owed first).
     // Whether further sessions took statements.  Under the address sanitizer the server stores
@@ -94,6 +104,7 @@ TEST_F(sql_table_lanes_test, only_a_fresh_innodb_table_keyed_by_integers_takes_f
     const auto fill = [&](const std::wstring& name, const udb_schema& fields,
                           const udb_indexes& keys) {
         auto table = db->create_table(name, fields, keys);
+        slow_statements(name);
         std::string told;
         for (int id = 1; id <= rows; ++id) told += append(*table, id, text_of(id), id);
         EXPECT_EQ(told + flush(*table), "") << tk_to_utf8(name);
@@ -137,6 +148,7 @@ TEST_F(sql_table_lanes_test, the_first_row_of_a_key_wins_and_errors_come_in_reco
     for (const auto& c : cases) {
         SCOPED_TRACE(tk_to_utf8(c.table));
         auto table = db->create_table(c.table, keyed, by_id);
+        slow_statements(c.table);
         std::string told;
         for (int id = 1; id <= 45000; ++id) {
             const auto found = std::find_if(c.rows.begin(), c.rows.end(),
@@ -162,6 +174,7 @@ TEST_F(sql_table_lanes_test, rows_of_other_columns_do_not_keep_the_keys_of_the_f
     keyed.add_field(make_column(L"QTY", VT_I4, 4));
     keyed.add_field(make_column(L"NOTE", VT_BSTR, 10));
     auto table = db->create_table(L"RELAID", keyed, by_id);
+    slow_statements(L"RELAID");
     // First by NAME and ID: the key is the second field.
     for (int number = 1; number <= 10; ++number) {
         udb_record row;
@@ -198,6 +211,7 @@ TEST_F(sql_table_lanes_test, rows_of_other_columns_do_not_keep_the_keys_of_the_f
 TEST_F(sql_table_lanes_test, a_changed_value_is_told_under_its_record_whichever_session_stored_it) {
     REQUIRE_TEST_SERVER();
     auto table = db->create_table(L"LONGS", keyed, by_id);
+    slow_statements(L"LONGS");
     // A text too long for its column is stored cut, a warning of the session that stored it.
     std::string told;
     const std::vector<int> too_long = {4000, 13000, 13001, 22000, 31000, 39999};
@@ -217,6 +231,7 @@ TEST_F(sql_table_lanes_test,
         SCOPED_TRACE(lose_lane ? "a further session is lost" : "the connection is lost");
         const std::wstring name = lose_lane ? L"LOST_LANE" : L"LOST";
         auto table = db->create_table(name, keyed, by_id);
+        slow_statements(name);
         for (int id = 1; id <= 30000; ++id) ASSERT_EQ(append(*table, id, text_of(id), id), "");
         ASSERT_TRUE(overlapped());
         // No further session to kill.
@@ -244,6 +259,7 @@ TEST_F(sql_table_lanes_test,
     }
     // The sessions are there again for the next table.
     auto table = db->create_table(L"AFTER", keyed, by_id);
+    slow_statements(L"AFTER");
     std::string told;
     for (int id = 1; id <= 30000; ++id) told += append(*table, id, text_of(id), id);
     EXPECT_EQ(told + flush(*table), "");
