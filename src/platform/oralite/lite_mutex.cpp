@@ -1,13 +1,20 @@
 #include "lite_mutex.h"
 
+#include <malloc.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <mutex>
 
-// SQLite declares the type and leaves its definition to the mutex implementation.
-struct sqlite3_mutex {
+// SQLite declares the type and leaves its definition to the mutex implementation. A connection's
+// mutex is made on the thread that opens it and taken for every row by the thread that reads
+// ahead: on a line of its own.
+struct alignas(64) sqlite3_mutex {
     std::mutex lock;
     // The holder, named by the address of a variable of its thread; null when free. Only the
     // holder writes its own name, so a thread that reads its own name holds the mutex.
@@ -80,6 +87,52 @@ int not_held(sqlite3_mutex* m) {
     return !held(m);
 }
 
+// SQLite's memory, each block on cache lines of its own. A connection is opened and its
+// statements compiled on the session's thread, then stepped on a read-ahead thread, which
+// writes the statement's registers and cursors for every row: sharing a line with an object of
+// the session's thread, those writes took the line from that thread row after row, and which
+// objects met on a line changed with as little as the length of the program's path.
+constexpr std::size_t k_line = 64;
+
+std::size_t line_round(int n) {
+    return (static_cast<std::size_t>(n) + k_line - 1) / k_line * k_line;
+}
+
+void* line_malloc(int n) {
+    return n > 0 ? std::aligned_alloc(k_line, line_round(n)) : nullptr;
+}
+
+void line_free(void* p) {
+    std::free(p);
+}
+
+// The whole lines of a block: the bytes past them share a line with the next block.
+int line_size(void* p) {
+    if (p == nullptr) return 0;
+    const std::size_t lines = malloc_usable_size(p) / k_line * k_line;
+    return static_cast<int>(std::min<std::size_t>(lines, INT_MAX / k_line * k_line));
+}
+
+void* line_realloc(void* p, int n) {
+    const int had = line_size(p);
+    if (n <= had) return p;
+    void* grown = line_malloc(n);
+    if (grown == nullptr) return nullptr;
+    if (p != nullptr) std::memcpy(grown, p, static_cast<std::size_t>(had));
+    std::free(p);
+    return grown;
+}
+
+int line_roundup(int n) {
+    return static_cast<int>(line_round(n));
+}
+
+int line_init(void*) {
+    return SQLITE_OK;
+}
+
+void line_shutdown(void*) {}
+
 }  // namespace
 
 void lite_configure_sqlite() {
@@ -90,5 +143,9 @@ void lite_configure_sqlite() {
         // SQLITE_MISUSE when SQLite is in use already: its own mutexes then stay.
         sqlite3_config(SQLITE_CONFIG_MUTEX, &methods);
         sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        // Likewise: SQLite's own allocator stays when it is in use already.
+        static const sqlite3_mem_methods memory{line_malloc,  line_free, line_realloc,  line_size,
+                                                line_roundup, line_init, line_shutdown, nullptr};
+        sqlite3_config(SQLITE_CONFIG_MALLOC, &memory);
     });
 }

@@ -6,8 +6,9 @@
 // These mutexes take that case in a comparison and an increment.
 #pragma once
 
-// Hands SQLite these mutexes, and stops its count of the memory it holds, which takes a global
-// mutex on every allocation (a statement's compilation makes thousands) for figures the engine
-// never reads. Takes effect once, before SQLite's first use in the process, and leaves SQLite as
-// it is when it comes later. Call it before opening a connection.
+// Hands SQLite these mutexes and an allocator that gives each block whole cache lines (see
+// lite_mutex.cpp), and stops its count of the memory it holds, which takes a global mutex on
+// every allocation (a statement's compilation makes thousands) for figures the engine never
+// reads. Takes effect once, before SQLite's first use in the process, and leaves SQLite as it
+// is when it comes later. Call it before opening a connection.
 void lite_configure_sqlite();

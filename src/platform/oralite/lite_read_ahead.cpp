@@ -134,7 +134,6 @@ void lite_read_ahead::start() {
     for (auto& l : lanes_) {
         for (size_t i = 0; i < k_chunks; ++i) {
             l->chunks.push_back(std::make_unique<chunk>());
-            l->chunks.back()->row_start.resize(chunk_rows_);
             l->spare.push_back(l->chunks.back().get());
         }
     }
@@ -230,6 +229,9 @@ int lite_read_ahead::step_block(lane& l) {
 }
 
 void lite_read_ahead::fill(lane& l, chunk& c) {
+    // Made here, among the reader's own memory, which writes it for every row: made on the
+    // client's thread, its lines were shared with the client's objects.
+    if (c.row_start.size() < chunk_rows_) c.row_start.resize(chunk_rows_);
     c.rows = 0;
     c.used = 0;
     c.block_end = false;

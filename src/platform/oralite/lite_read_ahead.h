@@ -169,8 +169,9 @@ private:
         size_t ready_size = 0;
     };
 
-    // One reader: its statement, its thread and the chunks it fills.
-    struct lane {
+    // One reader: its statement, its thread and the chunks it fills. On lines of its own: the
+    // reader writes it while the client's objects lie around it.
+    struct alignas(64) lane {
         sqlite3* db = nullptr;
         sqlite3_stmt* stmt = nullptr;
         bool on_row = false;
