@@ -83,4 +83,31 @@ TEST_F(LiteStoreRules, ScaledNumbersAreStoredRounded) {
                   {"1.01", "2"}, {"-1.01", "-2"}, {"2.68", "<null>"}}));
 }
 
+TEST_F(LiteStoreRules, FloatsKeepTheDecimalDigitsOfTheirBinaryPrecision) {
+    // FLOAT(p) holds ceil(p * 0.30103) significant digits: FLOAT(5) two, FLOAT(1) one, REAL
+    // (FLOAT(63)) nineteen, FLOAT (FLOAT(126)) thirty-eight.
+    s_->execute("CREATE TABLE fl (id NUMBER, a FLOAT(5), b FLOAT(1), c FLOAT, d REAL)");
+    s_->execute("insert into fl values (1, 123.45, 23.8, 1/3, 1/3)");
+    s_->execute(
+        "insert into fl values (2, 0.012345, -0.25, 12345678901234567890123456789012345678901, "
+        "2/3)");
+    auto ins = s_->prepare("insert into fl (id, a, b) values (3, :1, :2)");
+    ins->bind_text(1, "99.5");
+    ins->bind_text(2, "0.95");
+    ins->execute();
+    // INSERT ... SELECT and UPDATE round alike; rounding is half away from zero.
+    s_->execute("insert into fl (id, a) select 4, a + 0.04 from fl where id = 1");
+    s_->execute("update fl set b = -149 where id = 4");
+    EXPECT_EQ(
+        lite_rows(*s_, "select a, b, c, d from fl order by id"),
+        (std::vector<std::vector<std::string>>{
+            {"120", "20", ".33333333333333333333333333333333333333", ".3333333333333333333"},
+            {".012", "-.3", "1.2345678901234567890123456789012345679E+40", ".6666666666666666667"},
+            {"100", "1", "<null>", "<null>"},
+            {"120", "-100", "<null>", "<null>"}}));
+    // The stored value is the rounded one.
+    EXPECT_EQ(lite_cell(*s_, "select count(*) from fl where a = 120"), "2");
+    EXPECT_EQ(lite_fails_with(*s_, "insert into fl (id, a) values (5, 'x')"), 1722);
+}
+
 }  // namespace

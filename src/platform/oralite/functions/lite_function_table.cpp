@@ -142,7 +142,7 @@ const lite_function_sig k_functions[] = {
      nullptr, nullptr, nullptr, 1, INT},
     {"LITE_TS", "LITE_TS", 2, 3, R::timestamp, fn_ts, nullptr, nullptr, nullptr, 0, INT},
     {"LITE_DATE", "LITE_DATE", 1, 1, R::date, fn_date, nullptr, nullptr, nullptr, 0, INT},
-    {"LITE_FIT_NUMBER", "LITE_FIT_NUMBER", 4, 4, R::number, fn_fit_number, nullptr, nullptr,
+    {"LITE_FIT_NUMBER", "LITE_FIT_NUMBER", 4, 5, R::number, fn_fit_number, nullptr, nullptr,
      nullptr, 0, INT},
     {"LITE_FIT_TEXT", "LITE_FIT_TEXT", 4, 5, R::arg0, fn_fit_text, nullptr, nullptr, nullptr, 0,
      INT},

@@ -34,19 +34,21 @@ void fail_too_large(sqlite3_context* ctx, sqlite3_value* name, size_t actual, in
 constexpr int k_number_digits_limit = 126;
 constexpr double k_number_limit = 1e126;
 
-// LITE_FIT_NUMBER(value, precision, scale, name): precision and scale NULL when the column
-// declares none.
-void fn_fit_number(sqlite3_context* ctx, int, sqlite3_value** v) {
+// LITE_FIT_NUMBER(value, precision, scale, name[, digits]): precision and scale NULL when the
+// column declares none; `digits`, a FLOAT's, the significant digits the value is rounded to.
+void fn_fit_number(sqlite3_context* ctx, int argc, sqlite3_value** v) {
     if (is_null_value(v[0])) return sqlite3_result_null(ctx);
     const int type = sqlite3_value_type(v[0]);
     const bool has_precision = sqlite3_value_type(v[1]) != SQLITE_NULL;
     const bool has_scale = sqlite3_value_type(v[2]) != SQLITE_NULL;
+    const bool has_digits = argc > 4 && sqlite3_value_type(v[4]) != SQLITE_NULL;
     const int precision = has_precision ? sqlite3_value_int(v[1]) : k_max_number_digits;
     const int scale = has_scale ? sqlite3_value_int(v[2]) : 0;
     if (type == SQLITE_BLOB) return sqlite3_result_value(ctx, v[0]);
     if (type == SQLITE_FLOAT && !(std::fabs(sqlite3_value_double(v[0])) < k_number_limit))
         return fail(ctx, ora_err::numeric_overflow, "numeric overflow");
-    if (!has_precision && !has_scale && type != SQLITE_TEXT) return sqlite3_result_value(ctx, v[0]);
+    if (!has_precision && !has_scale && !has_digits && type != SQLITE_TEXT)
+        return sqlite3_result_value(ctx, v[0]);
     lite_decimal d;
     bool changed = false;
     if (type == SQLITE_INTEGER) {
@@ -64,6 +66,11 @@ void fn_fit_number(sqlite3_context* ctx, int, sqlite3_value** v) {
     if (!d.is_zero() && d.exponent > k_number_digits_limit)
         return fail(ctx, ora_err::numeric_overflow, "numeric overflow");
     if (has_scale) changed |= lite_decimal_round(d, scale);
+    // value = 0.digits * 10^exponent: `digits` significant ones end `digits - exponent` places
+    // after the point. Rounding up may add a digit in front (99.5 to two is 100), never one
+    // more significant digit.
+    if (has_digits && !d.is_zero())
+        changed |= lite_decimal_round(d, sqlite3_value_int(v[4]) - d.exponent);
     // Past 38 digits a NUMBER keeps what its twenty base-100 digits hold: 39 or 40.
     if (static_cast<int>(d.digits.size()) > k_max_number_digits) {
         const size_t had = d.digits.size();

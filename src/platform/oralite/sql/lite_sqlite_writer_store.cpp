@@ -22,6 +22,9 @@ bool plain_number_literal(const std::string& v) {
     return true;
 }
 
+// A FLOAT without a precision is a FLOAT(126).
+constexpr int k_float_binary_digits = 126;
+
 std::string opt_int(const std::optional<int>& v) {
     return v ? std::to_string(*v) : std::string("NULL");
 }
@@ -41,12 +44,18 @@ std::string lite_sqlite_writer::coerce(const std::string& value, const lite_colt
                name() + ")";
     }
     if (dt == "BLOB" || dt == "LONG RAW") return "LITE_TO_RAW(" + value + ")";
-    if (dt == "NUMBER" || dt == "FLOAT") {
-        // FLOAT's precision counts binary digits: only its conversion applies here.
-        const bool number = dt == "NUMBER";
-        if ((!number || (!t->precision && !t->scale)) && plain_number_literal(value)) return value;
-        return "LITE_FIT_NUMBER(" + value + ", " + (number ? opt_int(t->precision) : "NULL") +
-               ", " + (number ? opt_int(t->scale) : "NULL") + ", " + name() + ")";
+    if (dt == "FLOAT") {
+        // FLOAT(p) counts binary digits and holds ceil(p * 0.30103) decimal ones, each value
+        // rounded to that many significant digits: FLOAT(5) keeps 123.45 as 120.
+        const int binary = t->precision.value_or(k_float_binary_digits);
+        const int decimal = (binary * 30103 + 99999) / 100000;
+        return "LITE_FIT_NUMBER(" + value + ", NULL, NULL, " + name() + ", " +
+               std::to_string(decimal) + ")";
+    }
+    if (dt == "NUMBER") {
+        if (!t->precision && !t->scale && plain_number_literal(value)) return value;
+        return "LITE_FIT_NUMBER(" + value + ", " + opt_int(t->precision) + ", " +
+               opt_int(t->scale) + ", " + name() + ")";
     }
     if (is_text_type(dt)) {
         const bool chars = t->char_used == "C";
