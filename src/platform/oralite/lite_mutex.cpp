@@ -1,11 +1,11 @@
 #include "lite_mutex.h"
 
-#include <malloc.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -98,19 +98,40 @@ std::size_t line_round(int n) {
     return (static_cast<std::size_t>(n) + k_line - 1) / k_line * k_line;
 }
 
+// Each block is carved from one that malloc gives, with room before it for where that block
+// begins and how many bytes of lines it holds: aligned_alloc splits a larger block and frees
+// the pieces on every call, some 700 instructions, and a session's dictionary alone makes tens
+// of thousands of blocks as it is compiled.
+struct line_header {
+    void* raw;
+    std::size_t size;
+};
+
+line_header header_of(const void* p) {
+    line_header h{};
+    std::memcpy(&h, static_cast<const unsigned char*>(p) - sizeof h, sizeof h);
+    return h;
+}
+
 void* line_malloc(int n) {
-    return n > 0 ? std::aligned_alloc(k_line, line_round(n)) : nullptr;
+    if (n <= 0) return nullptr;
+    const line_header h{nullptr, line_round(n)};
+    void* raw = std::malloc(h.size + sizeof h + k_line - 1);
+    if (raw == nullptr) return nullptr;
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(raw) + sizeof h;
+    auto* block = reinterpret_cast<unsigned char*>((at + k_line - 1) / k_line * k_line);
+    const line_header kept{raw, h.size};
+    std::memcpy(block - sizeof kept, &kept, sizeof kept);
+    return block;
 }
 
 void line_free(void* p) {
-    std::free(p);
+    if (p != nullptr) std::free(header_of(p).raw);
 }
 
-// The whole lines of a block: the bytes past them share a line with the next block.
 int line_size(void* p) {
     if (p == nullptr) return 0;
-    const std::size_t lines = malloc_usable_size(p) / k_line * k_line;
-    return static_cast<int>(std::min<std::size_t>(lines, INT_MAX / k_line * k_line));
+    return static_cast<int>(std::min<std::size_t>(header_of(p).size, INT_MAX / k_line * k_line));
 }
 
 void* line_realloc(void* p, int n) {
@@ -119,7 +140,7 @@ void* line_realloc(void* p, int n) {
     void* grown = line_malloc(n);
     if (grown == nullptr) return nullptr;
     if (p != nullptr) std::memcpy(grown, p, static_cast<std::size_t>(had));
-    std::free(p);
+    line_free(p);
     return grown;
 }
 
