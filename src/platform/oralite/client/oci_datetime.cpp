@@ -24,24 +24,31 @@ struct checked_handles {
 };
 constinit thread_local checked_handles t_checked;
 
+// The checks of handles not passed on this thread before; out of line, so that the call of a
+// value's every row stays a few instructions.
+[[gnu::noinline]] bool check_handles(void* hndl, OCIError* err, const OCIDateTime* datetime,
+                                     OCIError*& e, OCIDateTime*& dt) {
+    const std::uint64_t removals = oci_registry::removals();
+    e = oci_begin(err);
+    dt = oci_find_datetime(datetime);
+    if (e == nullptr || dt == nullptr || !valid_context(hndl)) return false;
+    t_checked = checked_handles{hndl, err, datetime, removals};
+    return true;
+}
+
 // The call's error handle, emptied, and its descriptor, or false when a handle is not live or
 // not of its kind.
-bool begin_call(void* hndl, OCIError* err, const OCIDateTime* datetime, OCIError*& e,
-                OCIDateTime*& dt) {
-    const std::uint64_t removals = oci_registry::removals();
-    checked_handles& last = t_checked;
+inline bool begin_call(void* hndl, OCIError* err, const OCIDateTime* datetime, OCIError*& e,
+                       OCIDateTime*& dt) {
+    const checked_handles& last = t_checked;
     if (last.datetime == datetime && last.error == err && last.context == hndl &&
-        last.removals == removals && datetime != nullptr) {
+        last.removals == oci_registry::removals() && datetime != nullptr) [[likely]] {
         e = err;
         e->clear();
         dt = const_cast<OCIDateTime*>(datetime);
         return true;
     }
-    e = oci_begin(err);
-    dt = oci_find_datetime(datetime);
-    if (e == nullptr || dt == nullptr || !valid_context(hndl)) return false;
-    last = checked_handles{hndl, err, datetime, removals};
-    return true;
+    return check_handles(hndl, err, datetime, e, dt);
 }
 
 }  // namespace
