@@ -166,6 +166,14 @@ void lite_read_ahead::stop() noexcept {
 }
 
 void lite_read_ahead::run(lane& l) {
+    // A copy that fails fails the first chunk, as reading it would have.
+    std::optional<cell_rules> rules;
+    std::exception_ptr no_rules;
+    try {
+        rules.emplace(cell_rules{prepare_, render_});
+    } catch (...) {
+        no_rules = std::current_exception();
+    }
     for (;;) {
         chunk* c = nullptr;
         {
@@ -195,7 +203,8 @@ void lite_read_ahead::run(lane& l) {
         }
         const size_t had = c->arena.size();
         try {
-            fill(l, *c);
+            if (no_rules) std::rethrow_exception(no_rules);
+            fill(l, *c, *rules);
         } catch (...) {
             // Nothing may leave this thread: the failure travels to the client with the rows
             // read before it.
@@ -228,10 +237,7 @@ int lite_read_ahead::step_block(lane& l) {
     return rc;
 }
 
-void lite_read_ahead::fill(lane& l, chunk& c) {
-    // Made here, among the reader's own memory, which writes it for every row: made on the
-    // client's thread, its lines were shared with the client's objects.
-    if (c.row_start.size() < chunk_rows_) c.row_start.resize(chunk_rows_);
+void lite_read_ahead::fill(lane& l, chunk& c, const cell_rules& rules) {
     c.rows = 0;
     c.used = 0;
     c.block_end = false;
@@ -268,14 +274,13 @@ void lite_read_ahead::fill(lane& l, chunk& c) {
                 }
                 if (rc != SQLITE_ROW) break;
             }
-            copy_row(l.stmt, c);
+            copy_row(l.stmt, c, rules);
         }
         if (c.end || c.error) return;
     }
 }
 
-void lite_read_ahead::copy_row(sqlite3_stmt* stmt, chunk& c) {
-    c.row_start[c.rows] = c.used;
+void lite_read_ahead::copy_row(sqlite3_stmt* stmt, chunk& c, const cell_rules& rules) {
     for (size_t col = 0; col < columns_; ++col) {
         const int i = static_cast<int>(col);
         // One call into the connection a cell: the value's own accessors take no lock.
@@ -311,7 +316,7 @@ void lite_read_ahead::copy_row(sqlite3_stmt* stmt, chunk& c) {
             default:
                 break;
         }
-        const prepared how = prepare_[col];
+        const prepared how = rules.prepare[col];
         if (how == parsed_date && cell.type == SQLITE_TEXT && cell.bytes != nullptr) {
             const std::string_view text(cell.bytes, cell.size);
             // Two dates: the one the stored form is read into never has its address taken,
@@ -334,7 +339,7 @@ void lite_read_ahead::copy_row(sqlite3_stmt* stmt, chunk& c) {
             w += 1 + n;
         } else if (how == shown_text || how == shown_number) {
             // Rendered in place, after its length byte.
-            const size_t n = render_(i, cell, w + 1);
+            const size_t n = rules.render(i, cell, w + 1);
             if (n > 0) {
                 *tag = static_cast<char>(cell.type | k_has_shown);
                 *w = static_cast<char>(n);
@@ -348,7 +353,7 @@ void lite_read_ahead::copy_row(sqlite3_stmt* stmt, chunk& c) {
 
 void lite_read_ahead::decode_row() {
     row_cells_.resize(columns_);
-    const char* p = current_->arena.data() + current_->row_start[row_];
+    const char* p = next_row_;
     for (decoded_cell& d : row_cells_) {
         const auto tag = static_cast<unsigned char>(*p++);
         d = decoded_cell{};
@@ -382,6 +387,7 @@ void lite_read_ahead::decode_row() {
             p += sizeof(lite_datetime);
         }
     }
+    next_row_ = p;
 }
 
 void lite_read_ahead::give_back(lane& l, chunk* c) {
@@ -437,6 +443,7 @@ bool lite_read_ahead::next() {
             l.taken_bytes = current_->used;
         }
         row_ = 0;
+        next_row_ = current_->arena.data();
         if (current_->rows > 0) {
             decode_row();
             return true;

@@ -144,14 +144,14 @@ private:
     // A chunk's rows are one stream of bytes that the client's thread reads once, in order:
     // the fewer bytes cross from the reader's core to the client's, the faster both go. Each
     // cell is a tag (storage class and what follows), its number (8 bytes) or its bytes (length,
-    // bytes, a zero byte), then the shown text (length byte, text) or the date (its bytes).
+    // bytes, a zero byte), then the shown text (length byte, text) or the date (its bytes); a
+    // row begins where the one before it ends, so no table of where rows begin crosses too.
     // The reader writes a chunk's counts for every cell, and the chunk is allocated among the
     // client's own objects: a line of its own each, lest the client's writes to a neighbour
     // (a define's date) and the reader's to the counts take that line from each other.
     struct alignas(64) chunk {
         arena_bytes arena;  // its size is the room; `used` bytes of it are rows
         size_t used = 0;
-        std::vector<size_t> row_start;  // where each row begins in the arena
         size_t rows = 0;
         bool block_end = false;           // a lane's block of rowids ended after these rows
         bool end = false;                 // the statement ended after these rows, or the lane
@@ -190,16 +190,23 @@ private:
         std::thread reader;
     };
 
+    // What a reader reads for every cell, copied into the reader thread's own memory: the
+    // originals were made on the client's thread, among objects it writes for every row.
+    struct cell_rules {
+        std::vector<prepared> prepare;
+        lite_cell_render render;
+    };
+
     // Sizes the chunks and starts a reader a lane.
     void start();
     // Decodes the current row's cells into row_cells_.
     void decode_row();
     void run(lane& l);
-    void fill(lane& l, chunk& c);
+    void fill(lane& l, chunk& c, const cell_rules& rules);
     // Steps a lane reading parts on: its next row of the current block, SQLITE_DONE at the
     // block's end.
     int step_block(lane& l);
-    void copy_row(sqlite3_stmt* stmt, chunk& c);
+    void copy_row(sqlite3_stmt* stmt, chunk& c, const cell_rules& rules);
     // Hands a chunk the client has read back to its lane.
     void give_back(lane& l, chunk* c);
 
@@ -211,11 +218,13 @@ private:
     std::unique_ptr<lite_scan_parts> parts_;  // reading parts: the connections
     std::vector<std::unique_ptr<lane>> lanes_;
 
-    // Client side.
-    chunk* current_ = nullptr;
+    // Client side, written for every row: on lines of their own, apart from the members above
+    // that every reader reads for every row.
+    alignas(64) chunk* current_ = nullptr;
     size_t lane_ = 0;    // the lane current_ comes from
     int64_t block_ = 0;  // reading parts: the block the client reads
     size_t row_ = 0;
+    const char* next_row_ = nullptr;  // where the row after the current one begins
     std::vector<decoded_cell> row_cells_;
     bool finished_ = false;
 };

@@ -517,9 +517,12 @@ void lite_statement::start_read_ahead() {
             prepare[i] = lite_read_ahead::stored_text;
         }
     }
-    auto render_ahead = [this](int col, const lite_cell_view& c, char* out) -> size_t {
+    // The columns travel with the function, which each reader copies: read for every cell,
+    // the statement's own lie among what the session's thread writes for every row.
+    auto render_ahead = [columns = columns_](int col, const lite_cell_view& c,
+                                             char* out) -> size_t {
         if (c.type != SQLITE_INTEGER && c.type != SQLITE_FLOAT) return 0;
-        return number_text(col, c.type, c.integer, c.real, out);
+        return number_text(columns[static_cast<size_t>(col)], c.type, c.integer, c.real, out);
     };
     try {
         if (scan_parts_) {
@@ -690,10 +693,9 @@ std::optional<std::string_view> lite_statement::text_unless_null(int col) {
                   cell_text_[static_cast<size_t>(col)]);
 }
 
-double lite_statement::rounded(int col, double v) const {
+double lite_statement::rounded(const lite_column& c, double v) {
     // NUMBER(p,s) holds its value rounded to s digits (half away from zero), as Oracle stores
     // it, whatever wider value was written.
-    const lite_column& c = columns_[static_cast<size_t>(col)];
     if (c.type_code != LITE_NUMBER || c.precision <= 0 || c.scale == -127 || c.scale <= -40 ||
         c.scale >= 40) {
         return v;
@@ -703,8 +705,8 @@ double lite_statement::rounded(int col, double v) const {
     return std::isfinite(r) ? r : v;
 }
 
-size_t lite_statement::number_text(int col, int t, int64_t integer, double real, char* out) const {
-    const lite_column& c = columns_[static_cast<size_t>(col)];
+size_t lite_statement::number_text(const lite_column& c, int t, int64_t integer, double real,
+                                   char* out) {
     if (t == SQLITE_FLOAT &&
         (c.type_code == LITE_BINARY_DOUBLE || c.type_code == LITE_BINARY_FLOAT)) {
         const bool single = c.type_code == LITE_BINARY_FLOAT;
@@ -727,7 +729,7 @@ size_t lite_statement::number_text(int col, int t, int64_t integer, double real,
                 if (n > 0) return n;
             }
         }
-        return lite_short_number_text(rounded(col, real), out);
+        return lite_short_number_text(rounded(c, real), out);
     }
     if (c.type_code == LITE_NUMBER && c.precision > 0 && c.scale < 0 && c.scale > -19) {
         // Rounded to tens or more, on the magnitude, unsigned: rounding up near the int64
@@ -755,14 +757,14 @@ std::string_view lite_statement::render(int col, int t, int64_t integer, double 
         case r_rowid: {
             if (t != SQLITE_INTEGER && t != SQLITE_FLOAT) break;
             char text[64];
-            const size_t n = number_text(col, t, integer, real, text);
+            const lite_column& c = columns_[static_cast<size_t>(col)];
+            const size_t n = number_text(c, t, integer, real, text);
             if (n > 0) {
                 buf.assign(text, n);
-            } else if (const int code = columns_[static_cast<size_t>(col)].type_code;
-                       code == LITE_BINARY_DOUBLE || code == LITE_BINARY_FLOAT) {
-                buf = lite_binary_real_text(real, code == LITE_BINARY_FLOAT);
+            } else if (c.type_code == LITE_BINARY_DOUBLE || c.type_code == LITE_BINARY_FLOAT) {
+                buf = lite_binary_real_text(real, c.type_code == LITE_BINARY_FLOAT);
             } else {  // only a real may need an exponent
-                buf = lite_number_text(rounded(col, real));
+                buf = lite_number_text(rounded(c, real));
             }
             return buf;
         }
