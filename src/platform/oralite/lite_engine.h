@@ -261,6 +261,9 @@ private:
     int64_t scan_block_ = 8192;
     // From execute to the second row, the readers of a scan to be read in parts.
     std::unique_ptr<lite_scan_parts> scan_parts_;
+    // A query that counts a whole tree of the session's own file: the tree's root page, once
+    // looked up (0: not such a query).
+    std::optional<uint32_t> counted_root_;
     std::unique_ptr<lite_read_ahead> read_ahead_;  // while a query is read ahead
 };
 

@@ -7,6 +7,7 @@
 
 #include "functions/lite_function_table.h"
 #include "lite_internal.h"
+#include "lite_leaf_pages.h"
 #include "lite_value_text.h"
 
 namespace {
@@ -33,6 +34,11 @@ constexpr size_t k_first_arena_bytes = 64 * 1024;
 constexpr size_t k_chunk_cells = 1 << 16;
 // Rows stepped under one hold of the connection's mutex.
 constexpr size_t k_rows_per_hold = 64;
+
+// How far ahead of the client the disk is asked for a table's leaf pages: some megabytes of
+// them, at least two blocks a lane and at most this many blocks.
+constexpr double k_prefetch_bytes = 32 << 20;
+constexpr int64_t k_most_blocks_ahead = 256;
 
 // A cell's tag: its storage class in the low bits, and what follows its value.
 constexpr unsigned char k_type_bits = 0x0F;
@@ -146,6 +152,39 @@ void lite_read_ahead::start() {
         stop();
         throw;
     }
+    if (parts_ && parts_->root_page != 0) {
+        try {
+            prefetcher_ = std::thread([this] { prefetch(); });
+        } catch (const std::system_error&) {
+            // No thread for advice: the readers read as they would.
+        }
+    }
+}
+
+void lite_read_ahead::prefetch() noexcept {
+    try {
+        const int fd = lite_hint_fd(parts_->path);
+        if (fd < 0) return;
+        const uint32_t page_size = parts_->page_size;
+        const std::vector<lite_leaf> leaves = lite_read_leaves(fd, page_size, parts_->root_page);
+        if (leaves.empty()) return;
+        const double block_bytes =
+            static_cast<double>(leaves.size()) * page_size / static_cast<double>(parts_->blocks);
+        const auto lanes = static_cast<int64_t>(lanes_.size());
+        const int64_t ahead = std::clamp(static_cast<int64_t>(k_prefetch_bytes / block_bytes),
+                                         2 * lanes, std::max(2 * lanes, k_most_blocks_ahead));
+        for (int64_t b = 0; b < parts_->blocks; ++b) {
+            int64_t at = progress_.block.load(std::memory_order_acquire);
+            while (b >= at + ahead && !progress_.stop.load(std::memory_order_acquire)) {
+                progress_.block.wait(at, std::memory_order_acquire);
+                at = progress_.block.load(std::memory_order_acquire);
+            }
+            if (progress_.stop.load(std::memory_order_acquire)) return;
+            lite_advise_leaves(fd, page_size, leaves, parts_->block_low(b), parts_->block_high(b));
+        }
+    } catch (...) {
+        // Advice only (std::bad_alloc reading the tree): the readers read as they would.
+    }
 }
 
 lite_read_ahead::~lite_read_ahead() {
@@ -153,6 +192,12 @@ lite_read_ahead::~lite_read_ahead() {
 }
 
 void lite_read_ahead::stop() noexcept {
+    if (prefetcher_.joinable()) {
+        progress_.stop.store(true, std::memory_order_release);
+        progress_.block.fetch_add(1, std::memory_order_acq_rel);
+        progress_.block.notify_all();
+        prefetcher_.join();
+    }
     for (auto& l : lanes_) {
         {
             std::lock_guard lock(l->mutex);
@@ -417,6 +462,8 @@ bool lite_read_ahead::next() {
                 // The next block is the next lane's.
                 ++block_;
                 over = block_ >= parts_->blocks;
+                progress_.block.store(block_, std::memory_order_release);
+                progress_.block.notify_one();
                 lane_ = static_cast<size_t>(block_ % static_cast<int64_t>(lanes_.size()));
             }
             if (over) {

@@ -21,6 +21,7 @@
 #ifndef TW_PLATFORM_ORALITE_LITE_READ_AHEAD_H
 #define TW_PLATFORM_ORALITE_LITE_READ_AHEAD_H
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -209,6 +210,10 @@ private:
     void copy_row(sqlite3_stmt* stmt, chunk& c, const cell_rules& rules);
     // Hands a chunk the client has read back to its lane.
     void give_back(lane& l, chunk* c);
+    // Reading parts: asks the disk for the table's leaf pages, block after block, some way
+    // ahead of the block the client reads (lite_leaf_pages). Advice only: whatever fails
+    // leaves the readers to read as they would.
+    void prefetch() noexcept;
 
     lite_session* session_;
     size_t columns_;
@@ -217,6 +222,14 @@ private:
     lite_cell_render render_;
     std::unique_ptr<lite_scan_parts> parts_;  // reading parts: the connections
     std::vector<std::unique_ptr<lane>> lanes_;
+
+    std::thread prefetcher_;
+    // The block the client reads, and whether the prefetcher is to stop: written by the client
+    // block after block, read by the prefetcher.
+    struct alignas(64) prefetch_progress {
+        std::atomic<int64_t> block{0};
+        std::atomic<bool> stop{false};
+    } progress_;
 
     // Client side, written for every row: on lines of their own, apart from the members above
     // that every reader reads for every row.

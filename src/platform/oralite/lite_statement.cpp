@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -20,6 +22,7 @@
 #include "lite_scan_parts.h"
 #include "lite_cell_numbers.h"
 #include "lite_errors.h"
+#include "lite_leaf_pages.h"
 #include "lite_names.h"
 #include "lite_sqlite_stmt.h"
 #include "ddl/lite_session_schema.h"
@@ -27,6 +30,83 @@
 #include "sql/lite_type_resolver.h"
 
 namespace {
+
+// The root page of the one tree of the main schema's file that `sql` counts whole (a count of a
+// table, which SQLite takes from its smallest tree), or 0: read from the program SQLite makes
+// of a plain count, SELECT count(*) ... FROM "T" and nothing after it.
+uint32_t counted_root(sqlite3* db, const std::string& sql) {
+    constexpr std::string_view count = "SELECT COUNT(*)";
+    constexpr std::string_view from = " FROM \"";
+    if (sql.size() < count.size() ||
+        sqlite3_strnicmp(sql.c_str(), count.data(), static_cast<int>(count.size())) != 0) {
+        return 0;
+    }
+    const size_t at = sql.rfind(from);
+    if (at == std::string::npos || sql.back() != '"' ||
+        sql.find('"', at + from.size()) != sql.size() - 1) {
+        return 0;
+    }
+    lite_stmt plan;
+    if (!lite_stmt::try_prepare(db, "EXPLAIN " + sql, plan)) return 0;
+    int64_t root = 0;
+    int opens = 0;
+    bool counts = false;
+    // The columns of EXPLAIN: addr, opcode, p1, p2, p3, ...
+    while (sqlite3_step(plan.get()) == SQLITE_ROW) {
+        const std::string op = plan.col(1);
+        if (op == "OpenRead" || op == "OpenWrite" || op == "OpenEphemeral") {
+            ++opens;
+            root = plan.i64(4) == 0 ? plan.i64(3) : 0;
+        } else if (op == "Count") {
+            counts = true;
+        }
+    }
+    return opens == 1 && counts && root > 0 && root <= UINT32_MAX ? static_cast<uint32_t>(root) : 0;
+}
+
+// Asks the disk for every leaf of a tree while a count walks it (lite_advise_tree), on a thread
+// of its own, until the count is done. Advice only: whatever fails leaves the count to read as
+// it would.
+class tree_prefetch {
+public:
+    tree_prefetch(sqlite3* db, uint32_t root) {
+        const char* file = sqlite3_db_filename(db, "main");
+        lite_stmt size;
+        if (root == 0 || file == nullptr || *file == '\0' ||
+            !lite_stmt::try_prepare(db, "PRAGMA main.page_size", size) ||
+            sqlite3_step(size.get()) != SQLITE_ROW) {
+            return;
+        }
+        const int64_t page_size = size.i64(0);
+        if (page_size <= 0 || page_size > 65536) return;
+        try {
+            thread_ = std::thread([this, path = std::string(file), page_size, root] {
+                run(path, static_cast<uint32_t>(page_size), root);
+            });
+        } catch (...) {
+            // No thread for advice.
+        }
+    }
+    ~tree_prefetch() {
+        stop_.store(true, std::memory_order_relaxed);
+        if (thread_.joinable()) thread_.join();
+    }
+    tree_prefetch(const tree_prefetch&) = delete;
+    tree_prefetch& operator=(const tree_prefetch&) = delete;
+
+private:
+    void run(const std::string& path, uint32_t page_size, uint32_t root) noexcept {
+        try {
+            const int fd = lite_hint_fd(path);
+            if (fd >= 0) lite_advise_tree(fd, page_size, root, stop_);
+        } catch (...) {
+            // std::bad_alloc reading the tree: advice only.
+        }
+    }
+
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 // The savepoint a SAVEPOINT statement sets, or the one ROLLBACK [WORK] TO [SAVEPOINT] goes
 // back to; empty for a whole ROLLBACK.
@@ -368,9 +448,13 @@ void lite_statement::execute() {
     if (kind_ == kind::query && scan_lanes_ > 1 && may_read_ahead()) {
         scan_lock = lite_scan_lock::take(conn_, sqlite_sql_, scan_lanes_, scan_block_);
     }
+    if (kind_ == kind::query && !counted_root_) counted_root_ = counted_root(conn_, sqlite_sql_);
+    std::optional<tree_prefetch> prefetch;
+    if (counted_root_.value_or(0) != 0) prefetch.emplace(conn_, *counted_root_);
     lite_clear_function_error();
     session_.start_rows();
     int rc = sqlite3_step(stmt_.get());
+    prefetch.reset();
     if (kind_ == kind::dml) {
         // RETURNING ROWID: the statement answers one row per row it touched.
         returned_rowid_.clear();
