@@ -115,12 +115,12 @@ line_header header_of(const void* p) {
 
 void* line_malloc(int n) {
     if (n <= 0) return nullptr;
-    const line_header h{nullptr, line_round(n)};
-    void* raw = std::malloc(h.size + sizeof h + k_line - 1);
+    const std::size_t size = line_round(n);
+    void* raw = std::malloc(size + sizeof(line_header) + k_line - 1);
     if (raw == nullptr) return nullptr;
-    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(raw) + sizeof h;
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(raw) + sizeof(line_header);
     auto* block = reinterpret_cast<unsigned char*>((at + k_line - 1) / k_line * k_line);
-    const line_header kept{raw, h.size};
+    const line_header kept{raw, size};
     std::memcpy(block - sizeof kept, &kept, sizeof kept);
     return block;
 }
