@@ -22,6 +22,10 @@ constexpr unsigned char k_interior_table = 0x05;
 constexpr unsigned char k_leaf_index = 0x0A;
 constexpr unsigned char k_leaf_table = 0x0D;
 constexpr size_t k_interior_header = 12;
+// Where the file's header keeps its page size: two bytes, 1 standing for 65536.
+constexpr off_t k_page_size_at = 16;
+// The interior pages a walk reads at most: a table of some terabytes has fewer.
+constexpr size_t k_most_interior = 1 << 16;
 // No SQLite tree is anywhere near this deep; a deeper walk is going round in circles.
 constexpr int k_most_levels = 24;
 
@@ -56,11 +60,10 @@ class tree_walk {
 public:
     // A walk of a table's tree, whose interior cells give the rowids under each child, or of
     // an index's, whose children alone are read.
-    tree_walk(int fd, uint32_t page_size, uint32_t pages, size_t most_interior, bool table)
+    tree_walk(int fd, uint32_t page_size, uint32_t pages, bool table)
         : fd_(fd),
           size_(page_size),
           pages_(pages),
-          most_(most_interior),
           interior_(table ? k_interior_table : k_interior_index),
           leaf_(table ? k_leaf_table : k_leaf_index),
           page_(page_size) {}
@@ -97,7 +100,7 @@ public:
     // Appends the leaves under interior page `n`, `below` levels above them, whose rowids are
     // at most `upper`.
     bool collect(uint32_t n, int below, int64_t upper, std::vector<lite_leaf>& out) {
-        if (++read_ > most_ || read(n) != interior_) return false;
+        if (++read_ > k_most_interior || read(n) != interior_) return false;
         std::vector<child> children;
         if (!parse(n, upper, children)) return false;
         for (const child& c : children) {
@@ -153,7 +156,6 @@ private:
     int fd_;
     size_t size_;
     uint32_t pages_;
-    size_t most_;
     unsigned char interior_;
     unsigned char leaf_;
     size_t read_ = 0;
@@ -161,8 +163,7 @@ private:
 };
 
 // The leaves of the tree at `root`, of a table's or an index's kind, in order.
-std::vector<lite_leaf> read_leaves(int fd, uint32_t page_size, uint32_t root, size_t most_interior,
-                                   bool table) {
+std::vector<lite_leaf> read_leaves(int fd, uint32_t page_size, uint32_t root, bool table) {
     struct stat st {};
     if (page_size < 512 || page_size > 65536 || (page_size & (page_size - 1)) != 0 ||
         ::fstat(fd, &st) != 0) {
@@ -170,7 +171,7 @@ std::vector<lite_leaf> read_leaves(int fd, uint32_t page_size, uint32_t root, si
     }
     const auto pages = static_cast<uint64_t>(st.st_size) / page_size;
     tree_walk walk(fd, page_size, static_cast<uint32_t>(std::min<uint64_t>(pages, UINT32_MAX)),
-                   most_interior, table);
+                   table);
     const int levels = walk.levels(root);
     if (levels < 0) return {};
     std::vector<lite_leaf> leaves;
@@ -234,14 +235,21 @@ int lite_hint_fd(const std::string& path) {
     return fd;
 }
 
-std::vector<lite_leaf> lite_read_leaves(int fd, uint32_t page_size, uint32_t root,
-                                        size_t most_interior) {
-    return read_leaves(fd, page_size, root, most_interior, true);
+uint32_t lite_page_size(int fd) {
+    unsigned char bytes[2] = {};
+    if (::pread(fd, bytes, sizeof bytes, k_page_size_at) != static_cast<ssize_t>(sizeof bytes))
+        return 0;
+    const uint32_t size = be16(bytes);
+    return size == 1 ? 65536 : size;
+}
+
+std::vector<lite_leaf> lite_read_leaves(int fd, uint32_t page_size, uint32_t root) {
+    return read_leaves(fd, page_size, root, true);
 }
 
 size_t lite_advise_tree(int fd, uint32_t page_size, uint32_t root, const std::atomic<bool>& stop) {
-    std::vector<lite_leaf> leaves = read_leaves(fd, page_size, root, 1 << 16, false);
-    if (leaves.empty()) leaves = read_leaves(fd, page_size, root, 1 << 16, true);
+    std::vector<lite_leaf> leaves = read_leaves(fd, page_size, root, false);
+    if (leaves.empty()) leaves = read_leaves(fd, page_size, root, true);
     // In pieces, so that a statement done before its pages are all asked for stops the asking.
     constexpr size_t k_piece = 64;
     size_t asked = 0;

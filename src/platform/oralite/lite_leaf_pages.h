@@ -33,12 +33,14 @@ struct lite_leaf {
     int64_t last_rowid = 0;  // every rowid of the leaf is at most this
 };
 
+// The page size the open file `fd` records in its header, or 0 when it records none.
+uint32_t lite_page_size(int fd);
+
 // The leaves of the table tree whose root is page `root` of the open file `fd`, whose pages are
 // `page_size` bytes, in rowid order; empty when the tree cannot be walked (no such page, not a
-// table's tree, a page that is not what its parent says, more than `most_interior` interior
-// pages). A root that is itself a leaf gives that one leaf.
-std::vector<lite_leaf> lite_read_leaves(int fd, uint32_t page_size, uint32_t root,
-                                        size_t most_interior = 1 << 16);
+// table's tree, a page that is not what its parent says, a tree of more interior pages than a
+// terabyte's). A root that is itself a leaf gives that one leaf.
+std::vector<lite_leaf> lite_read_leaves(int fd, uint32_t page_size, uint32_t root);
 
 // Asks the kernel to read, in the background, every leaf of the tree whose root is page `root`,
 // a table's or an index's, in order, until `stop` is set; gives the number of pages asked for.

@@ -165,7 +165,7 @@ void lite_read_ahead::prefetch() noexcept {
     try {
         const int fd = lite_hint_fd(parts_->path);
         if (fd < 0) return;
-        const uint32_t page_size = parts_->page_size;
+        const uint32_t page_size = lite_page_size(fd);
         const std::vector<lite_leaf> leaves = lite_read_leaves(fd, page_size, parts_->root_page);
         if (leaves.empty()) return;
         const double block_bytes =

@@ -104,27 +104,20 @@ bool rowid_bounds(sqlite3* db, const std::string& table, int64_t& low, int64_t& 
     return true;
 }
 
-// The page size of the main schema's file and the root page of `table`'s tree in it, or false.
-bool tree_of(sqlite3* db, const std::string& table, uint32_t& page_size, uint32_t& root) {
-    lite_stmt size;
+// The root page of `table`'s tree in the main schema's file, or 0.
+uint32_t root_of(sqlite3* db, const std::string& table) {
     lite_stmt tree;
-    if (!lite_stmt::try_prepare(db, "PRAGMA main.page_size", size) ||
-        sqlite3_step(size.get()) != SQLITE_ROW ||
-        !lite_stmt::try_prepare(
+    if (!lite_stmt::try_prepare(
             db,
             "SELECT rootpage FROM main.sqlite_schema WHERE type = 'table' AND name = ?1 "
             "COLLATE NOCASE",
             tree)) {
-        return false;
+        return 0;
     }
     tree.text(1, table);
-    if (sqlite3_step(tree.get()) != SQLITE_ROW) return false;
-    const int64_t bytes = size.i64(0);
+    if (sqlite3_step(tree.get()) != SQLITE_ROW) return 0;
     const int64_t page = tree.i64(0);
-    if (bytes <= 0 || bytes > 65536 || page <= 0 || page > UINT32_MAX) return false;
-    page_size = static_cast<uint32_t>(bytes);
-    root = static_cast<uint32_t>(page);
-    return true;
+    return page > 0 && page <= UINT32_MAX ? static_cast<uint32_t>(page) : 0;
 }
 
 // Whether the rowids after the first one span at least `blocks` blocks of `block`.
@@ -213,7 +206,7 @@ std::unique_ptr<lite_scan_parts> lite_scan_lock::open_parts(size_t lanes, int64_
     parts->block = block;
     parts->blocks = static_cast<int64_t>((after - 1) / static_cast<uint64_t>(block) + 1);
     parts->path = path_;
-    if (!tree_of(lock_, table_, parts->page_size, parts->root_page)) parts->root_page = 0;
+    parts->root_page = root_of(lock_, table_);
     const std::string scan = sql_ + " WHERE rowid BETWEEN ?1 AND ?2";
     for (size_t i = 0; i < lanes; ++i) {
         lite_scan_parts::part& p = parts->parts.emplace_back();

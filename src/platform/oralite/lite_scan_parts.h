@@ -42,9 +42,8 @@ struct lite_scan_parts {
     int64_t block = 0;   // rowids a block
     int64_t blocks = 0;  // blocks from `first` to `last`
     // Where the table's rows lie, for asking the disk for them ahead (lite_leaf_pages): the
-    // file, its page size and the root page of the table's tree; no root when not known.
+    // file and the root page of the table's tree; no root when not known.
     std::string path;
-    uint32_t page_size = 0;
     uint32_t root_page = 0;
 
     // The rowids of block `b`, both ends included.

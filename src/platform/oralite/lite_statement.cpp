@@ -71,18 +71,9 @@ class tree_prefetch {
 public:
     tree_prefetch(sqlite3* db, uint32_t root) {
         const char* file = sqlite3_db_filename(db, "main");
-        lite_stmt size;
-        if (root == 0 || file == nullptr || *file == '\0' ||
-            !lite_stmt::try_prepare(db, "PRAGMA main.page_size", size) ||
-            sqlite3_step(size.get()) != SQLITE_ROW) {
-            return;
-        }
-        const int64_t page_size = size.i64(0);
-        if (page_size <= 0 || page_size > 65536) return;
+        if (root == 0 || file == nullptr || *file == '\0') return;
         try {
-            thread_ = std::thread([this, path = std::string(file), page_size, root] {
-                run(path, static_cast<uint32_t>(page_size), root);
-            });
+            thread_ = std::thread([this, path = std::string(file), root] { run(path, root); });
         } catch (...) {
             // No thread for advice.
         }
@@ -95,10 +86,10 @@ public:
     tree_prefetch& operator=(const tree_prefetch&) = delete;
 
 private:
-    void run(const std::string& path, uint32_t page_size, uint32_t root) noexcept {
+    void run(const std::string& path, uint32_t root) noexcept {
         try {
             const int fd = lite_hint_fd(path);
-            if (fd >= 0) lite_advise_tree(fd, page_size, root, stop_);
+            if (fd >= 0) lite_advise_tree(fd, lite_page_size(fd), root, stop_);
         } catch (...) {
             // std::bad_alloc reading the tree: advice only.
         }
