@@ -98,7 +98,7 @@ protected:
 TEST_F(LiteLeafPages, ATablesLeavesComeInRowidOrderWithTheHighestRowidEachMayHold) {
     make_interleaved(3000);
     const std::vector<uint32_t> expected = leaves_by_sqlite("a");
-    ASSERT_GT(expected.size(), 50u);  // a tree of three levels at least, on 1 KB pages
+    ASSERT_GT(expected.size(), 50u);        // a tree of three levels at least, on 1 KB pages
     EXPECT_EQ(lite_page_size(fd_), 1024u);  // as the file's header records it
     const std::vector<lite_leaf> leaves = lite_read_leaves(fd_, 1024, root("a"));
     std::vector<uint32_t> pages;
