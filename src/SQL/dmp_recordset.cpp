@@ -157,10 +157,13 @@ void dmp_recordset::prepare_checks() {
 }
 
 std::size_t dmp_recordset::renderer_count() {
-    // The run's thread, the source's reader and the file's writer take three cores.  A second
-    // renderer paid on the realistic tables measured; a third and a fourth no longer did, the
-    // source's reader setting the pace by then, and they cost their cores all the same.
-    return std::thread::hardware_concurrency() >= 6 ? 2 : 1;
+    // The run's thread, the source's readers and the file's writer take four cores.  A second
+    // renderer paid on the realistic tables measured; once the run's thread had grown faster, a
+    // third paid on eight cores too, on the tables of short rows, where two renderers were busy
+    // nearly all the time.  A fourth no longer did: it costs its core all the same.
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (cores >= 8) return 3;
+    return cores >= 6 ? 2 : 1;
 }
 
 void dmp_recordset::rendered_rows::clear() {
