@@ -51,15 +51,6 @@ std::string narrow_dotted(BSTR text) {
 
 }  // namespace
 
-bool ole_is_numeric_type(VARTYPE vt) {
-    return (vt >= VT_I2 && vt <= VT_CY) || vt == VT_BOOL || vt == VT_DECIMAL ||
-           (vt >= VT_I1 && vt <= VT_UINT);
-}
-
-bool ole_is_self_contained_type(VARTYPE vt) {
-    return vt == VT_EMPTY || vt == VT_NULL || vt == VT_DATE || ole_is_numeric_type(vt);
-}
-
 bool ole_is_integer_type(VARTYPE vt) {
     return vt == VT_I2 || vt == VT_I4 || (vt >= VT_I1 && vt <= VT_UINT);
 }

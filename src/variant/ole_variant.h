@@ -27,11 +27,17 @@
 
 #include "platform/oleaut/oleaut.h"
 
-// True for the types whose value is a number (2 to 6, 11, 14, 16 to 23).
-bool ole_is_numeric_type(VARTYPE vt);
+// True for the types whose value is a number (2 to 6, 11, 14, 16 to 23).  Asked of every value
+// a dump queues: defined here, where the call costs more than the answer.
+inline bool ole_is_numeric_type(VARTYPE vt) {
+    return (vt >= VT_I2 && vt <= VT_CY) || vt == VT_BOOL || vt == VT_DECIMAL ||
+           (vt >= VT_I1 && vt <= VT_UINT);
+}
 // True for the types whose whole value is the VARIANT and, for a date, its broken-down time:
 // nothing, numbers of every width, truths and dates.  Their copy is a copy of those bits.
-bool ole_is_self_contained_type(VARTYPE vt);
+inline bool ole_is_self_contained_type(VARTYPE vt) {
+    return vt == VT_EMPTY || vt == VT_NULL || vt == VT_DATE || ole_is_numeric_type(vt);
+}
 // True for the types of whole numbers: VT_I2, VT_I4 and 16 to 23 (VT_I1 to VT_UINT).
 bool ole_is_integer_type(VARTYPE vt);
 // True for the integer types of 32 bits and less, VT_BOOL included: the values a C int holds.
